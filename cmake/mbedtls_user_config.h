@@ -1,0 +1,4 @@
+/* Additions to Mbed TLS's default configuration: the library is used from several threads
+   (the DTLS worker, HTTPS requests on worker threads, the per-user key store). */
+#define MBEDTLS_THREADING_C
+#define MBEDTLS_THREADING_PTHREAD

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "BridgeSettings.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace korvalin
+{
+
+/** The DTLS 1.2 PSK session to the bridge's streaming port, run on a worker thread of its own.
+
+    The bus thread hands it packets with post(); only the newest packet waits.
+*/
+class DtlsStreamer
+{
+public:
+    DtlsStreamer();
+    ~DtlsStreamer();
+
+    /** Ends any previous session and starts the worker; true only means the worker runs. */
+    bool start (const BridgeSettings& settings);
+
+    /** Ends the session (with a close notification when one is up) and joins the worker. */
+    void stop();
+
+    /** Hands over a packet; a packet still waiting is replaced. */
+    void post (const juce::MemoryBlock& packet);
+
+    /** The handshake succeeded and the session is alive. */
+    bool isConnected() const noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+
+    JUCE_DECLARE_NON_COPYABLE (DtlsStreamer)
+};
+
+} // namespace korvalin

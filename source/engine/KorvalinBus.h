@@ -1,0 +1,69 @@
+#pragma once
+
+#include "BridgeSettings.h"
+#include "DtlsStreamer.h"
+#include "InstanceSlot.h"
+#include "LightFrame.h"
+#include "processor/TripleBuffer.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace korvalin
+{
+
+/** The process-wide meeting point of every processor instance and the one bridge connection. */
+class KorvalinBus : public juce::Thread
+{
+public:
+    KorvalinBus();
+    ~KorvalinBus() override;
+
+    /** The bus thread: pacing, tick and reconnect watchdog. */
+    void run() override;
+
+    InstanceSlot* registerInstance();
+    void unregisterInstance (InstanceSlot* slot);
+
+    BridgeSettings getBridgeSettings() const;
+    void setBridgeSettings (const BridgeSettings& newSettings);
+
+    /** Flashes light `index` (position in the settings' channel list) white for 50 ticks. */
+    void identifyChannel (int index);
+
+    int getInstanceCount() const;
+    juce::String getStatusMessage() const;
+    bool isStreaming() const noexcept { return streaming.load(); }
+    bool isBridgeConnected() const noexcept { return streamer.isConnected(); }
+
+    /** Message thread only: the newest merged frame. */
+    LightFrame getLatestFrame() { return lightFrames.read(); }
+
+    void startStream();
+    void stopStream();
+
+private:
+    mutable juce::CriticalSection busLock;
+    juce::OwnedArray<InstanceSlot> slots;
+    int nextId = 1;
+    BridgeSettings settings;
+    juce::String statusMessage;
+    DtlsStreamer streamer;
+    std::atomic<bool> streaming { false };
+    int identifyIndex = -1;
+    int identifyTicks = 0;
+    TripleBuffer<LightFrame> lightFrames;
+    uint8_t sequence = 0;
+
+    friend struct KorvalinBusTestAccess;
+
+    JUCE_DECLARE_NON_COPYABLE (KorvalinBus)
+};
+
+/** The live process-wide bus, or a new one when none lives. */
+std::shared_ptr<KorvalinBus> getSharedBus();
+
+} // namespace korvalin

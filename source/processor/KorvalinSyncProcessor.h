@@ -1,0 +1,109 @@
+#pragma once
+
+#include "AnalysisFrame.h"
+#include "BandConfig.h"
+#include "SystemAudioCapture.h"
+#include "TripleBuffer.h"
+#include "engine/KorvalinBus.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <memory>
+
+namespace korvalin
+{
+
+/** The audio processor of both deliverables: passes audio through and turns it into analysis frames. */
+class KorvalinSyncProcessor : public juce::AudioProcessor
+{
+public:
+    KorvalinSyncProcessor();
+    ~KorvalinSyncProcessor() override;
+
+    const juce::String getName() const override { return "Korvalin Sync"; }
+    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    void setSystemAudioEnabled (bool enabled);
+    void identifyChannel (int channel);
+    void disconnectBridge();
+
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    struct RawHandles
+    {
+        std::atomic<float>* sensitivity = nullptr;
+        std::atomic<float>* masterBrightness = nullptr;
+        std::atomic<float>* zoneStart = nullptr;
+        std::atomic<float>* zoneCount = nullptr;
+        std::atomic<float>* mergePolicy = nullptr;
+        std::atomic<float>* brightnessFloor = nullptr;
+        std::atomic<float>* punch = nullptr;
+        std::atomic<float>* aggressiveness = nullptr;
+        std::atomic<float>* effectMode = nullptr;
+        std::atomic<float>* optColorRotate = nullptr;
+        std::atomic<float>* optDropFlash = nullptr;
+        std::atomic<float>* optAutoStrobe = nullptr;
+        std::atomic<float>* optRoamCalm = nullptr;
+        std::atomic<float>* optHueBreath = nullptr;
+        std::atomic<float>* strobeThreshold = nullptr;
+        std::atomic<float>* optTempoTrack = nullptr;
+        std::atomic<float>* dynamics = nullptr;
+        std::atomic<float>* bandGain[maxBands] {};
+        std::atomic<float>* bandEffect[maxBands] {};
+        std::atomic<float>* bandThresh[maxBands] {};
+    };
+
+    void bindParameterHandles();
+
+    RawHandles handles;
+
+public:
+    std::shared_ptr<KorvalinBus> bus;
+    InstanceSlot* slot = nullptr;
+    std::unique_ptr<SystemAudioCapture> systemCapture;
+    std::atomic<bool> systemAudioEnabled { false };
+
+private:
+    std::vector<float> stagingBuffer;
+    double sampleRate = 48000.0;
+    juce::dsp::FFT fft { 11 };
+    juce::dsp::WindowingFunction<float> window { 2048, juce::dsp::WindowingFunction<float>::hann, true };
+
+public:
+    BandConfig bandLayout = makeDefaultBandConfig();
+    TripleBuffer<BandConfig> bandLayoutBuffer { makeDefaultBandConfig() };
+
+private:
+    BandConfig activeBands = makeDefaultBandConfig();
+    bool bandsChanged = false;
+
+public:
+    TripleBuffer<AnalysisFrame> frameBuffer { initAnalysisFrame() };
+
+private:
+    int frameCounter = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvalinSyncProcessor)
+};
+
+} // namespace korvalin
