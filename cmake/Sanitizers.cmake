@@ -11,7 +11,9 @@ elseif(NOT KORVALIN_SANITIZER STREQUAL "")
 endif()
 
 # libFuzzer targets need clang; they are built in the address configuration only.
+# Everything is built with coverage instrumentation there, so the fuzzers see inside the library.
 set(KORVALIN_FUZZERS OFF)
 if(KORVALIN_SANITIZER STREQUAL "address" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(KORVALIN_FUZZERS ON)
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
