@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Starts the standalone program on a private virtual display and waits for its window to be mapped.
+set -u
+program="$1"
+[ -x "$program" ] || { echo "no program at $program"; exit 1; }
+
+work=$(mktemp -d)
+export HOME="$work"            # keep the program's settings file out of the real home
+export XDG_CONFIG_HOME="$work/.config"
+trap 'kill "$app" "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+"$program" >"$work/out.log" 2>&1 &
+app=$!
+
+for _ in $(seq 150); do
+    if ! kill -0 "$app" 2>/dev/null; then
+        echo "the program exited early:"; cat "$work/out.log"; exit 1
+    fi
+    if xwininfo -root -tree 2>/dev/null | grep -q '"Korvalin Sync"'; then
+        xwininfo -root -tree | grep '"Korvalin Sync"' | head -n 1
+        if command -v import >/dev/null && [ -n "${KORVALIN_SCREENSHOT:-}" ]; then
+            sleep 1; import -window root "$KORVALIN_SCREENSHOT"
+        fi
+        exit 0
+    fi
+    sleep 0.2
+done
+
+echo "no window named \"Korvalin Sync\" appeared"; cat "$work/out.log"; exit 1
