@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds every configuration and runs all tests:
+# the normal build (with the VST3 host and standalone checks), then AddressSanitizer + UBSan
+# (with short fuzzing runs), then ThreadSanitizer.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}"
+if [ $# -gt 0 ]; then configs=("$@"); else configs=(release asan tsan); fi
+
+stamp() { date +%s; }
+timings=()
+failed=0
+
+bash "$here/scripts/setup.sh"
+
+for config in "${configs[@]}"; do
+    start=$(stamp)
+    echo "=== build: $config"
+    bash "$here/scripts/build.sh" "$config"
+    built=$(stamp)
+
+    echo "=== test: $config"
+    dir="$here/build/$config"
+    case "$config" in
+        asan) export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ;;
+        tsan) export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ;;
+    esac
+    # TSan needs the classic address-space layout on newer kernels.
+    runner=()
+    [ "$config" = tsan ] && runner=(setarch "$(uname -m)" -R)
+    if ! "${runner[@]}" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error; then
+        failed=1
+    fi
+    unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS
+
+    if [ "$config" = release ] && [ -x "$dir/tests/benchmarks/korvalin_benchmarks" ]; then
+        echo "=== benchmarks (short run)"
+        "$dir/tests/benchmarks/korvalin_benchmarks" --benchmark_min_time=0.05 || failed=1
+    fi
+    done_at=$(stamp)
+    timings+=("$config: build $((built - start)) s, tests $((done_at - built)) s")
+done
+
+echo "=== time per configuration"
+printf '  %s\n' "${timings[@]}"
+exit $failed
