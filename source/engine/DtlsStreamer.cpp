@@ -1,22 +1,268 @@
 #include "DtlsStreamer.h"
 
+#include "PendingPacket.h"
+#include "platform/ThreadPriority.h"
+
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
+#include <mbedtls/net_sockets.h>
+#include <mbedtls/ssl.h>
+#include <mbedtls/ssl_ciphersuites.h>
+#include <mbedtls/timing.h>
+#include <psa/crypto.h>
+
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace korvalin
 {
 
-// No session can be made yet: start refuses, so nothing ever pretends to stream.
+namespace
+{
+    constexpr int maxWriteAttempts = 8;
+    constexpr uint32_t readTimeoutMs = 1000;
+
+    // Zero-terminated: the array must outlive the configuration that points at it.
+    constexpr int pskCipherSuites[] = { MBEDTLS_TLS_PSK_WITH_AES_128_GCM_SHA256, 0 };
+
+    constexpr unsigned char personalisation[] = "KorvalinDtls1";  // 13 bytes without the zero
+
+    int hexDigitValue (juce::juce_wchar c) noexcept
+    {
+        if (c >= '0' && c <= '9') return static_cast<int> (c - '0');
+        if (c >= 'a' && c <= 'f') return static_cast<int> (c - 'a' + 10);
+        if (c >= 'A' && c <= 'F') return static_cast<int> (c - 'A' + 10);
+        return -1;
+    }
+
+    bool isBusy (int result) noexcept
+    {
+        return result == MBEDTLS_ERR_SSL_WANT_READ || result == MBEDTLS_ERR_SSL_WANT_WRITE;
+    }
+}
+
+juce::MemoryBlock hexToBytes (const juce::String& text)
+{
+    const auto digits = text.trim();
+    const auto length = digits.length();
+
+    if (length == 0 || length % 2 != 0)
+        return {};
+
+    juce::MemoryBlock bytes (static_cast<size_t> (length / 2));
+    auto* out = static_cast<uint8_t*> (bytes.getData());
+    auto characters = digits.getCharPointer();
+
+    for (int i = 0; i < length / 2; ++i)
+    {
+        const int high = hexDigitValue (characters.getAndAdvance());
+        const int low = hexDigitValue (characters.getAndAdvance());
+
+        if (high < 0 || low < 0)
+            return {};
+
+        out[i] = static_cast<uint8_t> ((high << 4) | low);
+    }
+
+    return bytes;
+}
+
+//==================================================================================================
 struct DtlsStreamer::Impl
 {
+    mbedtls_net_context net;
+    mbedtls_ssl_context ssl;
+    mbedtls_ssl_config config;
+    mbedtls_entropy_context entropy;
+    mbedtls_ctr_drbg_context ctrDrbg;
+    mbedtls_timing_delay_context timer {};
+    std::thread worker;
+    PendingPacket pendingPacket;  // the mutex, wake-up, packet, pending and stop flags
     std::atomic<bool> connected { false };
+    BridgeSettings settings;
+    juce::MemoryBlock psk;
+    juce::MemoryBlock identity;
+    juce::String port { "2100" };
+
+    std::mutex controlLock;  // serialises start and stop; the worker never takes it
+
+    void stopLocked()
+    {
+        pendingPacket.requestStop();
+
+        if (worker.joinable())
+            worker.join();
+
+        worker = std::thread();
+        connected = false;
+        pendingPacket.discard();
+    }
+
+    // Connect, configure and set up, in that order; false at the first call that fails.
+    bool connectAndConfigure()
+    {
+        if (mbedtls_net_connect (&net, settings.bridgeIp.toRawUTF8(), port.toRawUTF8(), MBEDTLS_NET_PROTO_UDP) != 0)
+            return false;
+
+        if (mbedtls_ssl_config_defaults (&config, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_DATAGRAM,
+                                         MBEDTLS_SSL_PRESET_DEFAULT) != 0)
+            return false;
+
+        mbedtls_ssl_conf_authmode (&config, MBEDTLS_SSL_VERIFY_NONE);
+        mbedtls_ssl_conf_rng (&config, mbedtls_ctr_drbg_random, &ctrDrbg);
+        mbedtls_ssl_conf_ciphersuites (&config, pskCipherSuites);
+
+        if (mbedtls_ssl_conf_psk (&config, static_cast<const unsigned char*> (psk.getData()), psk.getSize(),
+                                  static_cast<const unsigned char*> (identity.getData()), identity.getSize()) != 0)
+            return false;
+
+        mbedtls_ssl_conf_min_tls_version (&config, MBEDTLS_SSL_VERSION_TLS1_2);
+        mbedtls_ssl_conf_max_tls_version (&config, MBEDTLS_SSL_VERSION_TLS1_2);
+        mbedtls_ssl_conf_read_timeout (&config, readTimeoutMs);
+
+        if (mbedtls_ssl_setup (&ssl, &config) != 0)
+            return false;
+
+        mbedtls_ssl_set_timer_cb (&ssl, &timer, mbedtls_timing_set_delay, mbedtls_timing_get_delay);
+        mbedtls_ssl_set_bio (&ssl, &net, mbedtls_net_send, mbedtls_net_recv, mbedtls_net_recv_timeout);
+        return true;
+    }
+
+    // True when the handshake succeeded; false on failure or when a stop was asked for meanwhile.
+    bool handshake()
+    {
+        for (;;)
+        {
+            const int result = mbedtls_ssl_handshake (&ssl);
+
+            if (pendingPacket.isStopRequested())
+                return false;
+
+            if (result == 0)
+                return true;
+
+            if (! isBusy (result))
+                return false;
+        }
+    }
+
+    // Writes each posted packet until a stop is asked for or a write fails.
+    void streamPackets()
+    {
+        juce::MemoryBlock sendBuffer;
+
+        while (pendingPacket.waitAndTake (sendBuffer))
+        {
+            int result = 0;
+
+            for (int attempt = 1; attempt <= maxWriteAttempts; ++attempt)
+            {
+                result = mbedtls_ssl_write (&ssl, static_cast<const unsigned char*> (sendBuffer.getData()), sendBuffer.getSize());
+
+                if (! isBusy (result) || attempt == maxWriteAttempts)
+                    break;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            // A packet still busy after the last attempt is dropped; the next one is tried normally.
+            if (result < 0 && ! isBusy (result))
+                return;
+        }
+    }
+
+    void threadMain()
+    {
+        raiseCurrentThreadToTimeCritical();
+
+        mbedtls_net_init (&net);
+        mbedtls_ssl_init (&ssl);
+        mbedtls_ssl_config_init (&config);
+        mbedtls_entropy_init (&entropy);
+        mbedtls_ctr_drbg_init (&ctrDrbg);
+
+        const bool seeded = psa_crypto_init() == PSA_SUCCESS
+                         && mbedtls_ctr_drbg_seed (&ctrDrbg, mbedtls_entropy_func, &entropy,
+                                                   personalisation, sizeof (personalisation) - 1) == 0;
+
+        if (seeded && connectAndConfigure() && handshake())
+        {
+            connected = true;
+            streamPackets();
+            connected = false;
+            mbedtls_ssl_close_notify (&ssl);
+        }
+
+        mbedtls_ssl_free (&ssl);
+        mbedtls_ssl_config_free (&config);
+        mbedtls_ctr_drbg_free (&ctrDrbg);
+        mbedtls_entropy_free (&entropy);
+        mbedtls_net_free (&net);
+    }
 };
 
+//==================================================================================================
 DtlsStreamer::DtlsStreamer() : impl (std::make_unique<Impl>()) {}
-DtlsStreamer::~DtlsStreamer() { stop(); }
 
-bool DtlsStreamer::start (const BridgeSettings&) { stop(); return false; }
-void DtlsStreamer::stop() {}
-void DtlsStreamer::post (const juce::MemoryBlock&) {}
-bool DtlsStreamer::isConnected() const noexcept { return impl->connected.load(); }
+DtlsStreamer::~DtlsStreamer()
+{
+    stop();
+}
+
+bool DtlsStreamer::start (const BridgeSettings& newSettings)
+{
+    auto& s = *impl;
+    const std::lock_guard<std::mutex> lock (s.controlLock);
+
+    s.stopLocked();
+
+    if (! newSettings.isValid())
+        return false;
+
+    auto key = hexToBytes (newSettings.clientKey);
+
+    if (key.isEmpty())
+        return false;
+
+    s.psk = std::move (key);
+    s.settings = newSettings;
+    s.identity = juce::MemoryBlock (newSettings.username.toRawUTF8(), newSettings.username.getNumBytesAsUTF8());
+    s.port = "2100";
+    s.connected = false;
+    s.pendingPacket.reset();
+
+    try
+    {
+        s.worker = std::thread ([&s] { s.threadMain(); });
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+
+    return true;
+}
+
+void DtlsStreamer::stop()
+{
+    const std::lock_guard<std::mutex> lock (impl->controlLock);
+    impl->stopLocked();
+}
+
+void DtlsStreamer::post (const juce::MemoryBlock& packet)
+{
+    if (packet.isEmpty() || ! impl->connected)
+        return;
+
+    impl->pendingPacket.post (packet);
+}
+
+bool DtlsStreamer::isConnected() const noexcept
+{
+    return impl->connected.load();
+}
 
 } // namespace korvalin

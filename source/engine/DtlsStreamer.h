@@ -9,6 +9,10 @@
 namespace korvalin
 {
 
+/** The bytes of a hexadecimal text (blanks at both ends ignored, first digit of a pair the high half);
+    empty when the length is odd or any character is not a hexadecimal digit. */
+juce::MemoryBlock hexToBytes (const juce::String& text);
+
 /** The DTLS 1.2 PSK session to the bridge's streaming port, run on a worker thread of its own.
 
     The bus thread hands it packets with post(); only the newest packet waits.

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace korvalin
+{
+
+/** Fixed settings of every request to a bridge. */
+namespace HttpsClientSettings
+{
+    inline constexpr const char* userAgent = "KorvalinSync/1.0";
+    inline constexpr int port = 443;
+    inline constexpr int resolveTimeoutMs = 4000;
+    inline constexpr int connectTimeoutMs = 4000;
+    inline constexpr int sendTimeoutMs = 8000;
+    inline constexpr int receiveTimeoutMs = 8000;
+}
+
+/** The header lines of a request: Accept always, the application key when given, Content-Type with a body. */
+juce::String buildRequestHeaders (const juce::String& applicationKey, bool hasBody);
+
+/** Turns received body bytes into text: UTF-8 up to the first zero byte, invalid sequences replaced. */
+juce::String decodeResponseBody (const juce::MemoryBlock& bytes);
+
+/** One blocking HTTPS request to a bridge on port 443, verified against the bridge trust anchor.
+
+    True when a response with a status from 200 to 299 arrived. `response` is written for every
+    received response whatever its status; `error` only when the call fails.
+*/
+bool httpsRequest (const juce::String& method, const juce::String& host, const juce::String& path,
+                   const juce::String& applicationKey, const juce::MemoryBlock& body,
+                   juce::String& response, juce::String& error);
+
+bool httpsPost (const juce::String& host, const juce::String& path, const juce::String& body,
+                juce::String& response, juce::String& error);
+
+bool httpsGet (const juce::String& host, const juce::String& path, const juce::String& applicationKey,
+               juce::String& response, juce::String& error);
+
+/** The reply text is received and dropped. */
+bool httpsPut (const juce::String& host, const juce::String& path, const juce::String& applicationKey,
+               const juce::String& body, juce::String& error);
+
+} // namespace korvalin
