@@ -1,0 +1,35 @@
+#pragma once
+
+#include "processor/AnalysisFrame.h"
+#include "processor/Palette.h"
+
+#include <cstdint>
+
+namespace korvalin
+{
+
+struct InstanceSlot;
+
+/** The colour of every band of one instance for one tick, as 0xRRGGBB. */
+struct BandColourSet
+{
+    int count = 1;
+    uint32_t rgb[maxBands] {};
+};
+
+/** Hue offset in turns for a beat position: a sine over four beats, at most 5 degrees either way. */
+float hueBreathOffset (double beatPosition) noexcept;
+
+/** Colours of `bandCount` bands (at least one, at most twelve): palette entry (rotation + i) mod n when the
+    palette holds it, else the default table entry for that place, then turned by `hueOffset` turns of hue.
+*/
+BandColourSet makeBandColours (const Palette& palette, int bandCount, int rotation, float hueOffset) noexcept;
+
+/** Bus thread, under the bus lock: the instance's band colours for this tick.
+
+    Consumes the slot's rotate request (advancing `rotation` once when colour rotation is on, whatever the
+    number of boundaries behind it), reads the newest palette and applies the hue breath when it is on.
+*/
+BandColourSet buildBandColours (InstanceSlot& slot, const AnalysisFrame& frame) noexcept;
+
+} // namespace korvalin

@@ -1,0 +1,94 @@
+#include "LightRendering.h"
+
+#include "LightColourRule.h"
+
+#include <algorithm>
+
+namespace korvalin
+{
+
+namespace
+{
+    // A value that is not a number (a broken frame) gives 0 rather than an undefined conversion.
+    uint16_t toSixteenBit (float unitValue) noexcept
+    {
+        if (! (unitValue > 0.0f))
+            return 0;
+
+        return static_cast<uint16_t> (std::min (unitValue, 1.0f) * 65535.0f);
+    }
+
+    // The light count as the output has room for it.
+    int usableLightCount (int lightCount) noexcept
+    {
+        return std::clamp (lightCount, 0, maxChannels);
+    }
+
+    // The frame's bands as the frame has room for them; a frame without bands is rendered as one band.
+    int usableBandCount (const AnalysisFrame& frame) noexcept
+    {
+        return std::clamp (static_cast<int> (frame.bandCount), 1, maxBands);
+    }
+
+    void darken (LightRecord (&output)[maxChannels], int lightCount) noexcept
+    {
+        for (int i = 0; i < lightCount; ++i)
+            output[i].brightness = 0;
+    }
+}
+
+void renderLight (const AnalysisFrame& frame, int band, int light, int lightCount,
+                  const LightLevelTuning& tuning, const EffectSelection& effects,
+                  const BandColourSet& colours, LightRecord& record) noexcept
+{
+    const auto level = computeLightLevel (frame, band, light, lightCount, tuning, effects);
+    const auto colour = computeLightColour (frame, band, colours);
+
+    record.x = toSixteenBit (colour.x);
+    record.y = toSixteenBit (colour.y);
+    record.brightness = toSixteenBit (level);
+}
+
+void buildSpreadFrame (const AnalysisFrame& frame, int lightCount, int zoneStart, int zoneCount,
+                       const LightLevelTuning& tuning, const EffectSelection& effects,
+                       const BandColourSet& colours, LightRecord (&output)[maxChannels]) noexcept
+{
+    const auto n = usableLightCount (lightCount);
+    darken (output, n);
+
+    const auto bands = usableBandCount (frame);
+    const auto start = std::clamp (zoneStart, 0, std::max (n - 1, 0));
+    auto length = n - start;
+
+    if (zoneCount > 0)
+        length = std::min (length, zoneCount);
+
+    for (int k = 0; k < length; ++k)
+    {
+        const auto light = start + k;
+        const auto place = static_cast<float> (k) / static_cast<float> (std::max (length, 1));
+        const auto band = std::clamp (static_cast<int> (place * static_cast<float> (bands)), 0, bands - 1);
+        renderLight (frame, band, light, n, tuning, effects, colours, output[light]);
+    }
+}
+
+void buildMappedFrame (const AnalysisFrame& frame, const ChannelMap& map,
+                       const LightLevelTuning& tuning, const EffectSelection& effects,
+                       const BandColourSet& colours, LightRecord (&output)[maxChannels], int lightCount) noexcept
+{
+    const auto n = usableLightCount (lightCount);
+    darken (output, n);
+
+    const auto bands = usableBandCount (frame);
+    const auto mapped = std::min (n, static_cast<int> (map.count));
+
+    for (int light = 0; light < mapped; ++light)
+    {
+        const int band = map.band[light];
+
+        if (band >= 0 && band < bands)
+            renderLight (frame, band, light, n, tuning, effects, colours, output[light]);
+    }
+}
+
+} // namespace korvalin
