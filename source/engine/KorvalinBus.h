@@ -45,7 +45,15 @@ public:
     void startStream();
     void stopStream();
 
+    /** Bus thread only: one tick (drain, render, merge, identify, publish, then encode and post). */
+    void renderAndSend (LightRecord (&merged)[maxChannels], LightRecord (&instance)[maxChannels]);
+
 private:
+    void drainFrameFifo (InstanceSlot& slot) noexcept;
+    void consumeAnalysisFrame (InstanceSlot& slot, const AnalysisFrame& frame) noexcept;
+    void renderInstance (InstanceSlot& slot, LightRecord (&lights)[maxChannels], int lightCount) noexcept;
+    void restartAfterLostSession();
+
     mutable juce::CriticalSection busLock;
     juce::OwnedArray<InstanceSlot> slots;
     int nextId = 1;

@@ -1,20 +1,159 @@
+#include "HttpsClient.h"
 #include "KorvalinBus.h"
+#include "platform/MultimediaTimer.h"
+
+#include <algorithm>
 
 namespace korvalin
 {
 
-// The stream cannot be started yet: no bridge link exists in this build.
-void KorvalinBus::startStream() {}
+namespace
+{
+    constexpr int tickMs = 20;
+    constexpr int watchdogTicks = 150;
+
+    juce::String entertainmentPath (const BridgeSettings& settings)
+    {
+        return "/clip/v2/resource/entertainment_configuration/" + settings.entertainmentConfigId;
+    }
+
+    bool sendStreamAction (const BridgeSettings& settings, const char* action, juce::String& error)
+    {
+        return httpsPut (settings.bridgeIp, entertainmentPath (settings), settings.username,
+                         juce::String ("{\"action\":\"") + action + "\"}", error);
+    }
+
+    /** The finest timer period the platform offers, 1 ms where it can; 0 when none could be requested. */
+    unsigned int beginTimerResolution() noexcept
+    {
+        unsigned int period = 1;
+        platform::TimerCapabilities caps;
+
+        if (platform::timeGetDevCaps (caps))
+        {
+            if (caps.periodMin > 1)
+                period = caps.periodMin;
+            else if (caps.periodMax >= 1)
+                period = 1;
+            else
+                period = caps.periodMax;
+        }
+
+        if (period != 0 && ! platform::timeBeginPeriod (period))
+            period = 0;
+
+        return period;
+    }
+}
+
+void KorvalinBus::run()
+{
+    const auto period = beginTimerResolution();
+
+    LightRecord merged[maxChannels] {};
+    LightRecord instance[maxChannels] {};
+    int disconnectedTicks = 0;
+    auto nextDeadline = juce::Time::getMillisecondCounterHiRes();
+
+    while (! threadShouldExit())
+    {
+        renderAndSend (merged, instance);
+
+        if (streaming.load() && ! streamer.isConnected())
+        {
+            if (++disconnectedTicks >= watchdogTicks)
+            {
+                restartAfterLostSession();
+                disconnectedTicks = 0;
+            }
+        }
+        else
+        {
+            disconnectedTicks = 0;
+        }
+
+        nextDeadline += tickMs;
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+
+        if (nextDeadline > now)
+            wait (static_cast<int> (nextDeadline - now));
+        else
+            nextDeadline = now;   // late ticks are not made up
+    }
+
+    if (period != 0)
+        platform::timeEndPeriod (period);
+}
+
+void KorvalinBus::restartAfterLostSession()
+{
+    const auto current = getBridgeSettings();
+
+    if (! current.isValid())
+        return;
+
+    juce::String error;
+    const bool started = sendStreamAction (current, "start", error);
+
+    {
+        const juce::ScopedLock lock (busLock);
+        statusMessage = started ? juce::String (juce::CharPointer_UTF8 ("reconnecting\xe2\x80\xa6")) : error;
+    }
+
+    streamer.start (current);
+}
+
+void KorvalinBus::startStream()
+{
+    const auto current = getBridgeSettings();
+
+    if (! current.isValid())
+        return;
+
+    juce::String error;
+    const bool started = sendStreamAction (current, "start", error);
+
+    {
+        const juce::ScopedLock lock (busLock);
+        statusMessage = started ? juce::String() : error;
+    }
+
+    if (! streamer.start (current))
+    {
+        const juce::ScopedLock lock (busLock);
+        statusMessage = "DTLS connect failed";
+        return;
+    }
+
+    streaming = true;
+
+    if (! isThreadRunning())
+        startThread (juce::Thread::Priority::high);
+}
 
 void KorvalinBus::stopStream()
 {
+    const bool wasStreaming = streaming.exchange (false);
+
+    // Ask the thread to end and wake its pacing wait; it finishes the step it is in and is never killed.
     signalThreadShouldExit();
     notify();
-    stopThread (-1);
-    streamer.stop();
-    streaming = false;
-}
 
-void KorvalinBus::run() {}
+    while (! waitForThreadToExit (1000))
+        notify();
+
+    streamer.stop();
+
+    if (wasStreaming)
+    {
+        const auto current = getBridgeSettings();
+
+        if (current.isValid())
+        {
+            juce::String ignored;
+            sendStreamAction (current, "stop", ignored);
+        }
+    }
+}
 
 } // namespace korvalin
