@@ -70,10 +70,6 @@ juce::AudioProcessorEditor* KorvalinSyncProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void KorvalinSyncProcessor::getStateInformation (juce::MemoryBlock&) {}
-
-void KorvalinSyncProcessor::setStateInformation (const void*, int) {}
-
 bool KorvalinSyncProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto input = layouts.getMainInputChannelSet();

@@ -2,6 +2,8 @@
 
 #include "AnalysisFrame.h"
 #include "BandConfig.h"
+#include "ChannelMap.h"
+#include "Palette.h"
 #include "SystemAudioCapture.h"
 #include "TripleBuffer.h"
 #include "engine/KorvalinBus.h"
@@ -46,6 +48,27 @@ public:
     void identifyChannel (int channel);
     void disconnectBridge();
 
+    // The three string properties of the saved tree: band layout, channel map and palette.
+    void applyBandConfigFromState();
+    void applyChannelMapFromState();
+    void applyPaletteFromState();
+    void setBandConfig (const BandConfig& layout);
+    ChannelMap getChannelMap() const;
+    void setChannelMap (const ChannelMap& map);
+    Palette getPalette() const;
+    void setPalette (const Palette& palette);
+
+    // Presets: the whole saved tree as an XML file per name in the product folder.
+    static juce::File getPresetsFolder();
+    void savePreset (const juce::String& name);
+    bool loadPreset (const juce::String& name);
+    void deletePreset (const juce::String& name);
+    juce::StringArray listPresets() const;
+
+    // The bridge file and the number of entertainment channels known.
+    static juce::File getBridgeFile();
+    int getChannelCount() const;
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
@@ -74,6 +97,9 @@ private:
     };
 
     void bindParameterHandles();
+
+    /** Takes a saved tree whose root is "PARAMS" (any case) and re-applies the three properties. */
+    bool replaceStateFrom (const juce::XmlElement& xml);
 
     RawHandles handles;
 

@@ -1,0 +1,275 @@
+#include "UserDataProtection.h"
+#include "UserFolders.h"
+
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
+#include <mbedtls/gcm.h>
+#include <mbedtls/platform_util.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvalin
+{
+
+namespace
+{
+    constexpr size_t keySize = 32;
+    constexpr size_t nonceSize = 12;
+    constexpr size_t tagSize = 16;
+
+    // Binds every sealed value to this purpose, so bytes sealed for something else never open here.
+    constexpr unsigned char associatedData[] = "korvalin-sync user data v1";
+    constexpr size_t associatedDataSize = sizeof (associatedData) - 1;
+
+    struct Key
+    {
+        ~Key() { mbedtls_platform_zeroize (bytes, sizeof (bytes)); }
+
+        unsigned char bytes[keySize] {};
+    };
+
+    /** CTR-DRBG seeded from the system's entropy source. */
+    class RandomSource
+    {
+    public:
+        RandomSource()
+        {
+            mbedtls_entropy_init (&entropy);
+            mbedtls_ctr_drbg_init (&drbg);
+
+            static constexpr unsigned char personalisation[] = "korvalin-sync user key";
+            seeded = mbedtls_ctr_drbg_seed (&drbg, mbedtls_entropy_func, &entropy,
+                                            personalisation, sizeof (personalisation) - 1) == 0;
+        }
+
+        ~RandomSource()
+        {
+            mbedtls_ctr_drbg_free (&drbg);
+            mbedtls_entropy_free (&entropy);
+        }
+
+        bool fill (unsigned char* destination, size_t size)
+        {
+            return seeded && mbedtls_ctr_drbg_random (&drbg, destination, size) == 0;
+        }
+
+    private:
+        mbedtls_entropy_context entropy;
+        mbedtls_ctr_drbg_context drbg;
+        bool seeded = false;
+
+        JUCE_DECLARE_NON_COPYABLE (RandomSource)
+    };
+
+    bool readExactly (int fd, unsigned char* destination, size_t size)
+    {
+        while (size > 0)
+        {
+            const auto got = ::read (fd, destination, size);
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0)
+                return false;
+
+            destination += got;
+            size -= static_cast<size_t> (got);
+        }
+
+        return true;
+    }
+
+    bool writeExactly (int fd, const unsigned char* source, size_t size)
+    {
+        while (size > 0)
+        {
+            const auto written = ::write (fd, source, size);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            if (written <= 0)
+                return false;
+
+            source += written;
+            size -= static_cast<size_t> (written);
+        }
+
+        return true;
+    }
+
+    enum class KeyState { found, missing, unusable };
+
+    KeyState readKey (const juce::File& file, Key& key)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+
+        if (fd < 0)
+            return errno == ENOENT ? KeyState::missing : KeyState::unusable;
+
+        struct stat info {};
+        const bool ok = ::fstat (fd, &info) == 0
+                     && S_ISREG (info.st_mode)
+                     && info.st_size == static_cast<off_t> (keySize)
+                     && readExactly (fd, key.bytes, keySize);
+        ::close (fd);
+        return ok ? KeyState::found : KeyState::unusable;
+    }
+
+    /** Writes a new key under a private temporary name and links it into place, so that the key file
+        is never readable by others, never seen half-written, and never replaced once it exists. */
+    KeyState createKey (const juce::File& file, Key& key)
+    {
+        const auto folder = file.getParentDirectory();
+        folder.getParentDirectory().createDirectory();
+
+        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
+            return KeyState::unusable;
+
+        RandomSource random;
+        unsigned char nameBytes[8] {};
+
+        if (! random.fill (key.bytes, keySize) || ! random.fill (nameBytes, sizeof (nameBytes)))
+            return KeyState::unusable;
+
+        const auto temporary = folder.getChildFile (".user.key-" + juce::String::toHexString (nameBytes, static_cast<int> (sizeof (nameBytes)), 0));
+        const auto temporaryPath = temporary.getFullPathName();
+        const int fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+        if (fd < 0)
+            return KeyState::unusable;
+
+        bool written = writeExactly (fd, key.bytes, keySize) && ::fsync (fd) == 0;
+        written = (::close (fd) == 0) && written;
+
+        auto result = KeyState::unusable;
+
+        if (written)
+        {
+            if (::link (temporaryPath.toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
+                result = KeyState::found;
+            else if (errno == EEXIST)
+                result = KeyState::missing;  // another process created the key first: use that one
+        }
+
+        ::unlink (temporaryPath.toRawUTF8());
+        return result;
+    }
+
+    bool getOrCreateKey (Key& key)
+    {
+        const auto file = getUserProtectionKeyFile();
+
+        if (file == juce::File())
+            return false;
+
+        switch (readKey (file, key))
+        {
+            case KeyState::found:    return true;
+            case KeyState::unusable: return false;
+            case KeyState::missing:  break;
+        }
+
+        switch (createKey (file, key))
+        {
+            case KeyState::found:    return true;
+            case KeyState::unusable: return false;
+            case KeyState::missing:  break;
+        }
+
+        return readKey (file, key) == KeyState::found;
+    }
+
+    bool sealWithKey (const Key& key, const unsigned char* nonce, const unsigned char* input, size_t length,
+                     unsigned char* output, unsigned char* tag)
+    {
+        mbedtls_gcm_context gcm;
+        mbedtls_gcm_init (&gcm);
+        const bool ok = mbedtls_gcm_setkey (&gcm, MBEDTLS_CIPHER_ID_AES, key.bytes, keySize * 8) == 0
+                     && mbedtls_gcm_crypt_and_tag (&gcm, MBEDTLS_GCM_ENCRYPT, length, nonce, nonceSize,
+                                                   associatedData, associatedDataSize, input, output, tagSize, tag) == 0;
+        mbedtls_gcm_free (&gcm);
+        return ok;
+    }
+
+    bool openWithKey (const Key& key, const unsigned char* nonce, const unsigned char* input, size_t length,
+                     const unsigned char* tag, unsigned char* output)
+    {
+        mbedtls_gcm_context gcm;
+        mbedtls_gcm_init (&gcm);
+        const bool ok = mbedtls_gcm_setkey (&gcm, MBEDTLS_CIPHER_ID_AES, key.bytes, keySize * 8) == 0
+                     && mbedtls_gcm_auth_decrypt (&gcm, length, nonce, nonceSize, associatedData, associatedDataSize,
+                                                  tag, tagSize, input, output) == 0;
+        mbedtls_gcm_free (&gcm);
+        return ok;
+    }
+}
+
+juce::File getUserProtectionKeyFile()
+{
+    const auto dataFolder = getUserDataFolder();
+
+    if (dataFolder == juce::File())
+        return {};
+
+    return dataFolder.getChildFile (".korvalin-sync").getChildFile ("user.key");
+}
+
+bool protectForCurrentUser (const void* data, size_t size, juce::MemoryBlock& sealed)
+{
+    sealed.reset();
+    Key key;
+
+    if (! getOrCreateKey (key))
+        return false;
+
+    juce::MemoryBlock result (nonceSize + size + tagSize, true);
+    auto* nonce = static_cast<unsigned char*> (result.getData());
+    auto* ciphertext = nonce + nonceSize;
+    auto* tag = ciphertext + size;
+
+    RandomSource random;
+
+    if (! random.fill (nonce, nonceSize)
+        || ! sealWithKey (key, nonce, static_cast<const unsigned char*> (data), size, ciphertext, tag))
+        return false;
+
+    sealed = std::move (result);
+    return true;
+}
+
+bool unprotectForCurrentUser (const void* data, size_t size, juce::MemoryBlock& clear)
+{
+    clear.reset();
+
+    if (data == nullptr || size < nonceSize + tagSize)
+        return false;
+
+    Key key;
+
+    if (readKey (getUserProtectionKeyFile(), key) != KeyState::found)
+        return false;
+
+    const auto* nonce = static_cast<const unsigned char*> (data);
+    const auto length = size - nonceSize - tagSize;
+    const auto* ciphertext = nonce + nonceSize;
+    const auto* tag = ciphertext + length;
+
+    juce::MemoryBlock result (length, true);
+
+    if (! openWithKey (key, nonce, ciphertext, length, tag, static_cast<unsigned char*> (result.getData())))
+    {
+        result.fillWith (0);
+        return false;
+    }
+
+    clear = std::move (result);
+    return true;
+}
+
+} // namespace korvalin

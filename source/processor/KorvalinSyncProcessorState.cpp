@@ -1,0 +1,144 @@
+#include "KorvalinSyncProcessor.h"
+#include "BandConfigText.h"
+#include "ChannelMapText.h"
+#include "PaletteText.h"
+#include "StatePropertyIds.h"
+
+namespace korvalin
+{
+
+namespace
+{
+    juce::String getRootText (const juce::ValueTree& state, const char* property)
+    {
+        return state.getProperty (property).toString();
+    }
+}
+
+void KorvalinSyncProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // copyState writes every parameter's current value into the copy under the tree's lock.
+    if (const auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void KorvalinSyncProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        replaceStateFrom (*xml);
+}
+
+bool KorvalinSyncProcessor::replaceStateFrom (const juce::XmlElement& xml)
+{
+    if (! xml.getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return false;
+
+    parameters.replaceState (juce::ValueTree::fromXml (xml));
+    applyBandConfigFromState();
+    applyChannelMapFromState();
+    applyPaletteFromState();
+    return true;
+}
+
+void KorvalinSyncProcessor::applyBandConfigFromState()
+{
+    const auto text = getRootText (parameters.state, StatePropertyIds::bandConfig);
+
+    if (text.isEmpty())
+        return;
+
+    bandLayout = parseBandConfig (text);
+    bandLayoutBuffer.write (bandLayout);
+}
+
+void KorvalinSyncProcessor::applyChannelMapFromState()
+{
+    const auto text = getRootText (parameters.state, StatePropertyIds::channelMap);
+
+    if (text.isNotEmpty() && slot != nullptr)
+        slot->channelMaps.write (parseChannelMap (text));
+}
+
+void KorvalinSyncProcessor::applyPaletteFromState()
+{
+    if (slot == nullptr)
+        return;
+
+    // Unlike the layout and the routing, a state without a palette returns the bus to the default colours.
+    const auto text = getRootText (parameters.state, StatePropertyIds::palette);
+    slot->palettes.write (text.isNotEmpty() ? parsePalette (text) : Palette {});
+}
+
+void KorvalinSyncProcessor::setBandConfig (const BandConfig& layout)
+{
+    bandLayout = layout;
+    bandLayoutBuffer.write (bandLayout);
+    parameters.state.setProperty (StatePropertyIds::bandConfig, bandConfigToString (bandLayout), nullptr);
+
+    if (! parameters.state.hasProperty (StatePropertyIds::channelMap))
+        return;
+
+    // Channels routed to a band that no longer exists move to the new last band.
+    auto map = parseChannelMap (getRootText (parameters.state, StatePropertyIds::channelMap));
+    const int lastBand = layout.count - 1;
+    bool changed = false;
+
+    for (int i = 0; i < map.count; ++i)
+    {
+        if (map.band[i] > lastBand)
+        {
+            map.band[i] = static_cast<int8_t> (lastBand);
+            changed = true;
+        }
+    }
+
+    if (changed)
+        setChannelMap (map);
+}
+
+ChannelMap KorvalinSyncProcessor::getChannelMap() const
+{
+    const auto text = getRootText (parameters.state, StatePropertyIds::channelMap);
+
+    if (text.isNotEmpty())
+        return parseChannelMap (text);
+
+    // No routing saved yet: spread the layout's bands evenly over the known channels.
+    const int channels = juce::jlimit (0, maxChannels, getChannelCount());
+    const int bands = juce::jmax (static_cast<int> (bandLayout.count), 1);
+
+    ChannelMap spread;
+    spread.count = channels;
+
+    for (int i = 0; i < channels; ++i)
+        spread.band[i] = static_cast<int8_t> (bands * i / juce::jmax (channels, 1));
+
+    return spread;
+}
+
+void KorvalinSyncProcessor::setChannelMap (const ChannelMap& map)
+{
+    if (slot != nullptr)
+        slot->channelMaps.write (map);
+
+    parameters.state.setProperty (StatePropertyIds::channelMap, channelMapToString (map), nullptr);
+}
+
+Palette KorvalinSyncProcessor::getPalette() const
+{
+    const auto text = getRootText (parameters.state, StatePropertyIds::palette);
+    return text.isNotEmpty() ? parsePalette (text) : Palette {};
+}
+
+void KorvalinSyncProcessor::setPalette (const Palette& palette)
+{
+    if (slot != nullptr)
+        slot->palettes.write (palette);
+
+    parameters.state.setProperty (StatePropertyIds::palette, paletteToString (palette), nullptr);
+}
+
+} // namespace korvalin

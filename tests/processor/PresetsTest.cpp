@@ -1,0 +1,186 @@
+#include "processor/KorvalinSyncProcessor.h"
+#include "processor/ParameterIds.h"
+#include "support/ScopedFileSizeLimit.h"
+#include "support/ScopedUserHome.h"
+
+#include <gtest/gtest.h>
+
+namespace korvalin
+{
+namespace
+{
+
+class Presets : public ::testing::Test
+{
+protected:
+    juce::File presetFile (const juce::String& fileName) const
+    {
+        return userHome.getProductFolder().getChildFile ("presets").getChildFile (fileName);
+    }
+
+    float sensitivity() { return processor.parameters.getRawParameterValue (ParameterIds::sensitivity)->load(); }
+
+    void setSensitivity (float value)
+    {
+        auto* parameter = processor.parameters.getParameter (ParameterIds::sensitivity);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    test::ScopedUserHome userHome;
+    KorvalinSyncProcessor processor;
+};
+
+TEST_F (Presets, FolderIsInTheProductFolderAndNotCreatedByAsking)
+{
+    EXPECT_EQ (KorvalinSyncProcessor::getPresetsFolder(), userHome.getProductFolder().getChildFile ("presets"));
+    EXPECT_FALSE (userHome.getProductFolder().exists());
+    EXPECT_TRUE (processor.listPresets().isEmpty());
+}
+
+TEST_F (Presets, SaveCreatesTheFolderAndWritesTheTreeWithCrLf)
+{
+    processor.setPalette ({ 1, { 0x00ff00u } });
+    processor.savePreset ("Club");
+
+    const auto file = presetFile ("Club.xml");
+    ASSERT_TRUE (file.existsAsFile());
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto text = bytes.toString();
+
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMS palette=\"1:00ff00\">\r\n  <PARAM "))
+        << text.substring (0, 120);
+    EXPECT_TRUE (text.endsWith ("</PARAMS>\r\n"));
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfChar ('\n'), -1);
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfChar ('\r'), -1);
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMS");
+    EXPECT_EQ (xml->getNumChildElements(), 54);
+
+    // No temporary file is left beside it.
+    EXPECT_EQ (presetFile ({}).getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (presetFile ({}).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F (Presets, SaveReplacesLoadRestoresDeleteRemoves)
+{
+    setSensitivity (0.5f);
+    processor.savePreset ("Live");
+    setSensitivity (1.5f);
+    processor.savePreset ("Live");
+    setSensitivity (0.8f);
+
+    ASSERT_TRUE (processor.loadPreset ("Live"));
+    EXPECT_NEAR (sensitivity(), 1.5f, 1.0e-4f);
+    EXPECT_EQ (processor.listPresets(), juce::StringArray ("Live"));
+
+    processor.deletePreset ("Live");
+    EXPECT_FALSE (presetFile ("Live.xml").exists());
+    EXPECT_TRUE (processor.listPresets().isEmpty());
+    EXPECT_FALSE (processor.loadPreset ("Live"));
+
+    processor.deletePreset ("Never saved");  // a missing file counts as done
+}
+
+TEST_F (Presets, LoadReappliesTheThreePropertiesInOrder)
+{
+    auto layout = makeDefaultBandConfig();
+    layout.count = 2;
+    processor.setBandConfig (layout);
+    processor.setChannelMap ({ 2, { 1, 0 } });
+    processor.setPalette ({ 1, { 0x112233u } });
+    processor.savePreset ("Two bands");
+
+    KorvalinSyncProcessor other;
+    ASSERT_TRUE (other.loadPreset ("Two bands"));
+    EXPECT_EQ (other.bandLayout.count, 2);
+    EXPECT_EQ (other.bandLayoutBuffer.read().count, 2);
+    EXPECT_EQ (other.slot->channelMaps.read().count, 2);
+    EXPECT_EQ (other.slot->palettes.read().rgb[0], 0x112233u);
+    EXPECT_EQ (other.getChannelMap().band[0], 1);
+}
+
+TEST_F (Presets, ListMatchesXmlIgnoringCaseSortsIgnoringCaseAndSkipsFolders)
+{
+    presetFile ({}).createDirectory();
+    for (const char* name : { "b.xml", "A.XML", "c.txt", "a.b.xml", "Zed.Xml" })
+        presetFile (name).replaceWithText ("<PARAMS/>");
+    presetFile ("d.xml").createDirectory();
+
+    juce::StringArray expected;
+    expected.addArray (std::initializer_list<const char*> { "A", "a.b", "b", "Zed" });
+    EXPECT_EQ (processor.listPresets(), expected);
+}
+
+TEST_F (Presets, LoadRefusesOtherRootsAndMalformedFilesButTakesAnyCaseOfTheRoot)
+{
+    presetFile ({}).createDirectory();
+    presetFile ("Other.xml").replaceWithText ("<?xml version=\"1.0\"?>\r\n<STATE palette=\"1:ff0000\"/>\r\n");
+    presetFile ("Broken.xml").replaceWithText ("<PARAMS palette=\"1:ff0000/>");
+    presetFile ("Unclosed.xml").replaceWithText ("<PARAMS palette=\"1:ff0000\"><PARAM id=\"x\"/>");
+    presetFile ("Text.xml").replaceWithText ("just text");
+    presetFile ("Empty.xml").replaceWithText ({});
+    presetFile ("Lower.xml").replaceWithText ("<params palette=\"1:0000ff\"/>");
+    presetFile ("Folder.xml").getChildFile ("x").createDirectory();
+
+    processor.setPalette ({ 1, { 0x123456u } });
+    const auto before = processor.parameters.copyState().toXmlString();
+
+    for (const char* name : { "Other", "Broken", "Unclosed", "Text", "Empty", "Folder", "Missing" })
+    {
+        EXPECT_FALSE (processor.loadPreset (name)) << name;
+        EXPECT_EQ (processor.parameters.copyState().toXmlString(), before) << name;
+    }
+
+    EXPECT_TRUE (processor.loadPreset ("Lower"));
+    EXPECT_EQ (processor.getPalette().rgb[0], 0x0000ffu);
+}
+
+TEST_F (Presets, NamesThatWouldLeaveTheFolderAreRefused)
+{
+    const auto outside = userHome.getProductFolder().getChildFile ("outside.xml");
+    userHome.getProductFolder().createDirectory();
+    outside.replaceWithText ("<PARAMS palette=\"1:ff0000\"/>");
+    processor.savePreset ("Inside");
+
+    const juce::String refused[] { "../outside", "..", ".", "/tmp/absolute", "sub/name", "sub\\name",
+                                   "..\\outside", juce::String ("../") + userHome.getProductFolder().getFileName() + "/outside" };
+
+    for (const auto& name : refused)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (processor.loadPreset (name));
+        processor.savePreset (name);
+        processor.deletePreset (name);
+        EXPECT_TRUE (outside.existsAsFile());
+    }
+
+    EXPECT_EQ (outside.loadFileAsString(), "<PARAMS palette=\"1:ff0000\"/>");
+    EXPECT_EQ (processor.getPalette().count, 0);
+    EXPECT_EQ (processor.listPresets(), juce::StringArray ("Inside"));
+    EXPECT_FALSE (juce::File ("/tmp/absolute.xml").exists());
+    EXPECT_EQ (userHome.getProductFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+}
+
+TEST_F (Presets, AFailedSaveLeavesThePreviousFile)
+{
+    setSensitivity (0.5f);
+    processor.savePreset ("Keep");
+    const auto previous = presetFile ("Keep.xml").loadFileAsString();
+    setSensitivity (1.5f);
+
+    {
+        test::ScopedFileSizeLimit limit (64);
+        ASSERT_TRUE (limit.isActive());
+        processor.savePreset ("Keep");
+    }
+
+    EXPECT_EQ (presetFile ("Keep.xml").loadFileAsString(), previous);
+    EXPECT_EQ (presetFile ({}).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+} // namespace
+} // namespace korvalin
