@@ -11,6 +11,7 @@ KorvalinSyncProcessor::KorvalinSyncProcessor()
       parameters (*this, nullptr, "PARAMS", createParameterLayout()),
       bus (getSharedBus())
 {
+    resetAnalysis (sampleRate);
     bindParameterHandles();
     slot = bus->registerInstance();
     bandLayoutBuffer.write (bandLayout);
@@ -52,17 +53,6 @@ void KorvalinSyncProcessor::bindParameterHandles()
         handles.bandEffect[band] = raw (id::bandEffect (band));
         handles.bandThresh[band] = raw (id::bandThresh (band));
     }
-}
-
-void KorvalinSyncProcessor::prepareToPlay (double newSampleRate, int)
-{
-    sampleRate = newSampleRate;
-    setLatencySamples (0);
-}
-
-void KorvalinSyncProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    // The audio passes through untouched: input and output share the buffer.
 }
 
 juce::AudioProcessorEditor* KorvalinSyncProcessor::createEditor()

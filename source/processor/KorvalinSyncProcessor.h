@@ -2,9 +2,15 @@
 
 #include "AnalysisFrame.h"
 #include "BandConfig.h"
+#include "BandStage.h"
 #include "ChannelMap.h"
 #include "Palette.h"
+#include "NoveltyDetector.h"
+#include "SectionClassifier.h"
+#include "SpectrumStage.h"
 #include "SystemAudioCapture.h"
+#include "TempoTracker.h"
+#include "TransientDetector.h"
 #include "TripleBuffer.h"
 #include "engine/KorvalinBus.h"
 
@@ -114,6 +120,38 @@ private:
     double sampleRate = 48000.0;
     juce::dsp::FFT fft { 11 };
     juce::dsp::WindowingFunction<float> window { 2048, juce::dsp::WindowingFunction<float>::hann, true };
+
+    // Analysis (KorvalinSyncProcessorAnalysis.cpp).
+    static constexpr int ringSize = SpectrumStage::fftSize;
+    static constexpr int hopSize = 512;
+    static constexpr int stagingSize = 16384;
+
+    void resetAnalysis (double newSampleRate);
+    void readHostPosition() noexcept;
+    void pickUpBandLayout() noexcept;
+    void mirrorLightParameters (InstanceSlot& target) const noexcept;
+    void analyseSample (float x) noexcept;
+    void runFrameStage() noexcept;
+    void publishFrame (const AnalysisFrame& frame) noexcept;
+
+    float sampleRing[ringSize] {};
+    int ringPos = 0;
+    int hopCount = 0;
+    SpectrumStage spectrumStage;
+    TransientDetector transientDetector;
+    BandStage bandStage;
+    TempoTracker tempoTracker;
+    SectionClassifier sectionClassifier;
+    NoveltyDetector noveltyDetector;
+    bool transientPending = false;
+    int silentFrames = 0;
+    int silenceLimit = 4;
+    float loudShort = 0.0f, loudLong = 0.0f, loudShortCoef = 0.0f, loudLongCoef = 0.0f;
+    float dropEnv = 0.0f, dropDecay = 0.0f;
+    bool hostPositionValid = false, hostPlaying = false;
+    double hostBpm = 120.0, hostPpq = 0.0;
+
+    friend struct AnalysisTestAccess;
 
 public:
     BandConfig bandLayout = makeDefaultBandConfig();
