@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvalin::test
+{
+
+/** A DTLS 1.2 server on loopback that accepts TLS_PSK_WITH_AES_128_GCM_SHA256 sessions with one identity
+    and key, asks every client for a cookie first, decrypts each record and keeps its plaintext.
+    One client session at a time: a hello from a new client address replaces the session.
+
+    In silent mode it answers nothing and keeps only the record types of what arrives, to watch a
+    client that never gets past its first hello. */
+class FakeDtlsServer
+{
+public:
+    FakeDtlsServer();
+    ~FakeDtlsServer();
+
+    /** Identity (the UTF-8 bytes) and key; set before start. */
+    void setCredentials (const juce::String& identity, const juce::MemoryBlock& key);
+
+    void setSilent (bool shouldStaySilent) noexcept { silent = shouldStaySilent; }
+
+    bool start (int port, const juce::String& address = "127.0.0.1");
+    void stop();
+
+    /** Called on the server's thread with each decrypted packet, after it has been recorded. */
+    void setPacketCallback (std::function<void (const juce::MemoryBlock&)> callback);
+
+    std::vector<juce::MemoryBlock> getPackets() const;
+    void clearPackets();
+
+    bool waitForPackets (size_t count, int timeoutMs) const;
+    bool waitForHandshakes (int count, int timeoutMs) const;
+    bool waitForCloseNotifies (int count, int timeoutMs) const;
+    bool waitForDatagrams (int count, int timeoutMs) const;
+
+    int getHandshakeCount() const;
+    int getFailedHandshakeCount() const;
+    int getCloseNotifyCount() const;
+
+    /** The record content type (first byte) of every datagram received in silent mode. */
+    std::vector<int> getSilentRecordTypes() const;
+
+private:
+    struct Session;
+    void run();
+    bool waitUntil (const std::function<bool()>& condition, int timeoutMs) const;
+
+    std::unique_ptr<Session> session;
+    std::unique_ptr<juce::DatagramSocket> socket;
+    juce::String identity;
+    juce::MemoryBlock key;
+    std::thread thread;
+    std::atomic<bool> running { false };
+    std::atomic<bool> silent { false };
+
+    mutable std::mutex lock;
+    mutable std::condition_variable changed;
+    std::function<void (const juce::MemoryBlock&)> packetCallback;
+    std::vector<juce::MemoryBlock> packets;
+    std::vector<int> silentRecordTypes;
+    int handshakes = 0;
+    int failedHandshakes = 0;
+    int closeNotifies = 0;
+};
+
+} // namespace korvalin::test
