@@ -8,6 +8,8 @@ namespace korvalin
 
 namespace
 {
+    constexpr int invalidHeaderError = 12153;  // the platform's number for a malformed header
+
     juce::MemoryBlock utf8Bytes (const juce::String& text)
     {
         return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
@@ -117,9 +119,12 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
 
     const auto headers = buildRequestHeaders (applicationKey, body.getSize() > 0);
 
-    if (! request.send (headers, body.getData(), body.getSize()) || ! request.receiveResponse())
+    // A key is read from the bridge file: a line break in it would add header lines of its own.
+    const bool keyIsOneLine = ! applicationKey.containsAnyOf ("\r\n");
+
+    if (! keyIsOneLine || ! request.send (headers, body.getData(), body.getSize()) || ! request.receiveResponse())
     {
-        error = "request failed (WinHTTP " + juce::String (request.getLastError()) + ")";
+        error = "request failed (WinHTTP " + juce::String (keyIsOneLine ? request.getLastError() : invalidHeaderError) + ")";
         request.close();
         connection.close();
         session.close();

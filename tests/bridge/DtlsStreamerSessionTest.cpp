@@ -1,0 +1,219 @@
+#include "engine/DtlsStreamer.h"
+#include "engine/HueStreamEncoder.h"
+#include "support/FakeBridgeFixture.h"
+#include "support/HueStreamDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace korvalin
+{
+namespace
+{
+
+bool eventually (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return true;
+}
+
+class DtlsStreamerSession : public test::FakeBridgeFixture
+{
+protected:
+    void SetUp() override
+    {
+        test::FakeBridgeFixture::SetUp();
+
+        if (HasFatalFailure())
+            return;
+
+        settings = bridge.makeStreamSettings();
+    }
+
+    juce::MemoryBlock packet (uint8_t sequence) const
+    {
+        LightRecord lights[maxChannels] {};
+
+        for (int i = 0; i < settings.channelCount; ++i)
+            lights[i] = { settings.channelIds[i], 20495, 21561, static_cast<uint16_t> (sequence * 100) };
+
+        return encodeHueStream (sequence, settings.entertainmentConfigId, lights, settings.channelCount);
+    }
+
+    std::vector<int> receivedSequences()
+    {
+        std::vector<int> sequences;
+
+        for (const auto& received : bridge.getStream().getPackets())
+        {
+            const auto decoded = test::decodeHueStream (received);
+            EXPECT_TRUE (decoded.valid) << decoded.error;
+            EXPECT_EQ (decoded.entertainmentConfigId, settings.entertainmentConfigId);
+            sequences.push_back (decoded.sequence);
+        }
+
+        return sequences;
+    }
+
+    void startStreaming (DtlsStreamer& streamer)
+    {
+        ASSERT_TRUE (streamer.start (settings));
+        ASSERT_TRUE (eventually ([&] { return streamer.isConnected(); })) << "no handshake";
+    }
+
+    BridgeSettings settings;
+};
+
+TEST_F (DtlsStreamerSession, HandshakesAndDeliversEveryPacketInOrder)
+{
+    ASSERT_TRUE (bridge.startDtls());
+    DtlsStreamer streamer;
+    startStreaming (streamer);
+    EXPECT_TRUE (bridge.getStream().waitForHandshakes (1, 1000));
+
+    for (uint8_t sequence = 1; sequence <= 5; ++sequence)
+    {
+        streamer.post (packet (sequence));
+        ASSERT_TRUE (bridge.getStream().waitForPackets (sequence, 2000));
+    }
+
+    EXPECT_EQ (receivedSequences(), (std::vector<int> { 1, 2, 3, 4, 5 }));
+    EXPECT_EQ (bridge.getStream().getPackets().front(), packet (1));  // the record's plaintext is the packet itself
+}
+
+TEST_F (DtlsStreamerSession, ABurstOfPostsEndsWithTheNewestAndNeverQueues)
+{
+    ASSERT_TRUE (bridge.startDtls());
+    DtlsStreamer streamer;
+    startStreaming (streamer);
+
+    streamer.post (packet (1));
+    streamer.post (packet (2));
+    streamer.post (packet (3));
+
+    ASSERT_TRUE (eventually ([&] { auto s = receivedSequences(); return ! s.empty() && s.back() == 3; }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    // Whatever the worker took in between, nothing older follows a newer packet and nothing is sent twice.
+    const auto sequences = receivedSequences();
+    EXPECT_EQ (sequences.back(), 3);
+    EXPECT_TRUE (std::is_sorted (sequences.begin(), sequences.end()));
+    EXPECT_EQ (std::adjacent_find (sequences.begin(), sequences.end()), sequences.end());
+}
+
+TEST_F (DtlsStreamerSession, APostBeforeTheSessionIsUpIsDropped)
+{
+    ASSERT_TRUE (bridge.startDtls());
+    DtlsStreamer streamer;
+    streamer.post (packet (9));  // idle: dropped
+
+    startStreaming (streamer);
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_TRUE (bridge.getStream().getPackets().empty());
+
+    streamer.post (packet (10));
+    ASSERT_TRUE (bridge.getStream().waitForPackets (1, 2000));
+    EXPECT_EQ (receivedSequences(), (std::vector<int> { 10 }));
+}
+
+TEST_F (DtlsStreamerSession, StopWhileWaitingSendsACloseNotification)
+{
+    ASSERT_TRUE (bridge.startDtls());
+    DtlsStreamer streamer;
+    startStreaming (streamer);
+
+    streamer.stop();
+    EXPECT_FALSE (streamer.isConnected());
+    EXPECT_TRUE (bridge.getStream().waitForCloseNotifies (1, 2000));
+
+    streamer.post (packet (1));  // after stop: dropped
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    EXPECT_TRUE (bridge.getStream().getPackets().empty());
+}
+
+TEST_F (DtlsStreamerSession, StopDuringTheHandshakeEndsWithoutACloseNotification)
+{
+    bridge.getStream().setSilent (true);  // takes the hello and never answers
+    ASSERT_TRUE (bridge.startDtls());
+
+    DtlsStreamer streamer;
+    ASSERT_TRUE (streamer.start (settings));
+    ASSERT_TRUE (bridge.getStream().waitForDatagrams (1, 2000));
+
+    streamer.stop();
+    EXPECT_FALSE (streamer.isConnected());
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    for (auto type : bridge.getStream().getSilentRecordTypes())
+        EXPECT_EQ (type, 22) << "only handshake records, no alert";
+}
+
+TEST_F (DtlsStreamerSession, StartWhileStreamingEndsTheSessionAndShakesHandsAgain)
+{
+    ASSERT_TRUE (bridge.startDtls());
+    DtlsStreamer streamer;
+    startStreaming (streamer);
+    ASSERT_TRUE (bridge.getStream().waitForHandshakes (1, 1000));
+
+    startStreaming (streamer);
+    EXPECT_TRUE (bridge.getStream().waitForCloseNotifies (1, 2000));
+    EXPECT_TRUE (bridge.getStream().waitForHandshakes (2, 2000));
+
+    streamer.post (packet (7));
+    ASSERT_TRUE (bridge.getStream().waitForPackets (1, 2000));
+    EXPECT_EQ (receivedSequences(), (std::vector<int> { 7 }));
+}
+
+TEST_F (DtlsStreamerSession, AWrongKeyNeverConnects)
+{
+    ASSERT_TRUE (bridge.startDtls());
+    settings.clientKey = "ffeeddccbbaa99887766554433221100";
+
+    DtlsStreamer streamer;
+    ASSERT_TRUE (streamer.start (settings));
+    EXPECT_FALSE (eventually ([&] { return streamer.isConnected(); }, 1500));
+    EXPECT_EQ (bridge.getStream().getHandshakeCount(), 0);
+}
+
+TEST_F (DtlsStreamerSession, AnUnreachableBridgeLeavesItUnconnected)
+{
+    DtlsStreamer streamer;
+    EXPECT_TRUE (streamer.start (settings));  // the worker runs; the handshake fails later
+    EXPECT_FALSE (eventually ([&] { return streamer.isConnected(); }, 1000));
+    streamer.stop();
+    EXPECT_FALSE (streamer.isConnected());
+}
+
+TEST_F (DtlsStreamerSession, ABridgeThatGoesAwayEndsTheSessionAndANewStartReconnects)
+{
+    ASSERT_TRUE (bridge.startDtls());
+    DtlsStreamer streamer;
+    startStreaming (streamer);
+
+    bridge.stopDtls();
+
+    // The port now refuses: a later write fails and the worker leaves the session.
+    uint8_t sequence = 0;
+    EXPECT_TRUE (eventually ([&] { streamer.post (packet (++sequence)); return ! streamer.isConnected(); }, 3000));
+
+    ASSERT_TRUE (bridge.startDtls());
+    startStreaming (streamer);
+    streamer.post (packet (200));
+    ASSERT_TRUE (bridge.getStream().waitForPackets (1, 2000));
+    EXPECT_EQ (receivedSequences().back(), 200);
+}
+
+} // namespace
+} // namespace korvalin

@@ -1,0 +1,270 @@
+#include "engine/HttpsClient.h"
+#include "support/FakeBridgeFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace korvalin
+{
+namespace
+{
+
+using test::FakeHttpsServer;
+using test::HttpExchange;
+
+class HttpsRequestTest : public test::FakeBridgeFixture
+{
+protected:
+    void replyWith (std::string raw)
+    {
+        bridge.setResponder ([raw] (const HttpExchange&) { return raw; });
+    }
+
+    bool get (const juce::String& host, juce::String& response, juce::String& error, const juce::String& path = "/x")
+    {
+        return httpsRequest ("GET", host, path, "key", {}, response, error);
+    }
+};
+
+//==================================================================================================
+struct HeaderBlockCase
+{
+    const char* key;
+    const char* body;
+    const char* expectedLines;  // what follows Host and User-Agent
+};
+
+std::ostream& operator<< (std::ostream& out, const HeaderBlockCase& c)
+{
+    return out << "key \"" << c.key << "\", body \"" << c.body << "\"";
+}
+
+class HeaderBlocks : public HttpsRequestTest, public ::testing::WithParamInterface<HeaderBlockCase> {};
+
+TEST_P (HeaderBlocks, CarryTheKeyAndContentTypeOnlyWhenGiven)
+{
+    const auto& c = GetParam();
+    replyWith (FakeHttpsServer::makeResponse (200, "{}"));
+
+    const juce::String body (c.body);
+    juce::String response, error;
+    ASSERT_TRUE (httpsRequest ("POST", "127.0.0.1", "/api", c.key, juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()),
+                               response, error)) << error;
+
+    const auto requests = bridge.getRequests();
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].method, "POST");
+    EXPECT_EQ (requests[0].path, "/api");
+    EXPECT_EQ (requests[0].headerBlock, juce::String ("Host: 127.0.0.1\r\nUser-Agent: KorvalinSync/1.0\r\n") + c.expectedLines);
+    EXPECT_EQ (requests[0].getBodyText(), body);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, HeaderBlocks, ::testing::Values (
+    HeaderBlockCase { "", "", "Accept: application/json\r\nContent-Length: 0\r\nConnection: close\r\n" },
+    HeaderBlockCase { "", "{\"a\":1}", "Accept: application/json\r\nContent-Type: application/json\r\nContent-Length: 7\r\nConnection: close\r\n" },
+    HeaderBlockCase { "app-key", "", "Accept: application/json\r\nhue-application-key: app-key\r\nContent-Length: 0\r\nConnection: close\r\n" },
+    HeaderBlockCase { "app-key", "{}", "Accept: application/json\r\nhue-application-key: app-key\r\nContent-Type: application/json\r\n"
+                                       "Content-Length: 2\r\nConnection: close\r\n" }));
+
+//==================================================================================================
+struct StatusCase
+{
+    std::string statusLine;
+    bool succeeds;
+    const char* error;
+};
+
+std::ostream& operator<< (std::ostream& out, const StatusCase& c) { return out << c.statusLine; }
+
+class StatusCodes : public HttpsRequestTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P (StatusCodes, DecideTheResultWhileTheBodyIsAlwaysKept)
+{
+    const auto& c = GetParam();
+    replyWith (c.statusLine + "\r\nContent-Length: 13\r\n\r\n{\"errors\":[]}");
+
+    juce::String response, error ("untouched");
+    EXPECT_EQ (get ("127.0.0.1", response, error), c.succeeds);
+    EXPECT_EQ (response, "{\"errors\":[]}");
+    EXPECT_EQ (error, juce::String (c.error));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StatusCodes, ::testing::Values (
+    StatusCase { "HTTP/1.1 200 OK", true, "untouched" },
+    StatusCase { "HTTP/1.1 207 Multi", true, "untouched" },
+    StatusCase { "HTTP/1.1 299 Edge", true, "untouched" },
+    StatusCase { "HTTP/1.1 300 Multiple Choices", false, "HTTP 300" },
+    StatusCase { "HTTP/1.1 302 Found", false, "HTTP 302" },
+    StatusCase { "HTTP/1.1 404 Not Found", false, "HTTP 404" },
+    StatusCase { "HTTP/1.1 503 Busy", false, "HTTP 503" },
+    StatusCase { "HTTP/1.1 OK", false, "HTTP 0" },         // no number where the status belongs
+    StatusCase { "HTTP/1.1 20 Short", false, "HTTP 0" }));
+
+TEST_F (HttpsRequestTest, AZeroByteEndsTheResponseText)
+{
+    replyWith (std::string ("HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n{\"a\":1}\0xyz", 49));
+
+    juce::String response, error;
+    EXPECT_TRUE (get ("127.0.0.1", response, error));
+    EXPECT_EQ (response, "{\"a\":1}");
+}
+
+TEST_F (HttpsRequestTest, WrappersFixTheMethodAndTheKey)
+{
+    replyWith (FakeHttpsServer::makeResponse (200, "[1]"));
+    juce::String response, error;
+
+    EXPECT_TRUE (httpsPost ("127.0.0.1", "/api", "{\"p\":1}", response, error));
+    EXPECT_EQ (response, "[1]");
+    EXPECT_TRUE (httpsGet ("127.0.0.1", "/g", "k1", response, error));
+    EXPECT_TRUE (httpsPut ("127.0.0.1", "/p", "k2", "{\"action\":\"start\"}", error));
+
+    const auto requests = bridge.getRequests();
+    ASSERT_EQ (requests.size(), 3u);
+    EXPECT_EQ (requests[0].method, "POST");
+    EXPECT_FALSE (requests[0].hasHeader ("hue-application-key"));
+    EXPECT_EQ (requests[0].getBodyText(), "{\"p\":1}");
+    EXPECT_EQ (requests[1].method, "GET");
+    EXPECT_EQ (requests[1].getHeader ("hue-application-key"), "k1");
+    EXPECT_TRUE (requests[1].body.isEmpty());
+    EXPECT_FALSE (requests[1].hasHeader ("Content-Type"));
+    EXPECT_EQ (requests[2].method, "PUT");
+    EXPECT_EQ (requests[2].getHeader ("hue-application-key"), "k2");
+    EXPECT_EQ (requests[2].getBodyText(), "{\"action\":\"start\"}");
+}
+
+TEST_F (HttpsRequestTest, CallsOnSeveralThreadsAtOnceShareNothing)
+{
+    replyWith (FakeHttpsServer::makeResponse (200, "{\"ok\":1}"));
+    std::vector<std::future<bool>> calls;
+
+    for (int i = 0; i < 4; ++i)
+        calls.push_back (std::async (std::launch::async, [i]
+        {
+            juce::String response, error;
+            return httpsGet ("127.0.0.1", "/t" + juce::String (i), "k", response, error) && response == "{\"ok\":1}";
+        }));
+
+    for (auto& call : calls)
+        EXPECT_TRUE (call.get());
+
+    EXPECT_EQ (bridge.getRequests().size(), 4u);
+}
+
+//==================================================================================================
+TEST_F (HttpsRequestTest, ABridgeThatNeverAnswersFailsAfterTheConnectTimeOut)
+{
+    // With the namespace's listen backlog at zero, one waiting connection fills the queue and the
+    // kernel drops every later connection attempt unanswered, as a switched-off host would.
+    {
+        std::ofstream ("/proc/sys/net/core/somaxconn") << 0;
+    }
+    juce::StreamingSocket silentBridge;
+    ASSERT_TRUE (silentBridge.createListener (443, "127.0.0.5"));
+    {
+        std::ofstream ("/proc/sys/net/core/somaxconn") << 4096;
+    }
+    juce::StreamingSocket queueFiller;
+    ASSERT_TRUE (queueFiller.connect ("127.0.0.5", 443, 1000));
+
+    juce::String response ("previous"), error;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE (get ("127.0.0.5", response, error));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ (error, "request failed (WinHTTP 12002)");
+    EXPECT_EQ (response, "previous");
+    EXPECT_GE (elapsed, std::chrono::milliseconds (3900));  // it waited for the connect time-out, not less
+}
+
+TEST_F (HttpsRequestTest, AnAddressWhereNothingListensCannotConnect)
+{
+    juce::String response ("previous"), error;
+    EXPECT_FALSE (get ("127.0.0.9", response, error));
+    EXPECT_EQ (error, "request failed (WinHTTP 12029)");
+    EXPECT_EQ (response, "previous");
+}
+
+TEST_F (HttpsRequestTest, ANameWithoutAddressIsNotResolved)
+{
+    juce::String response, error;
+    EXPECT_FALSE (get ("bridge.invalid", response, error));
+    EXPECT_EQ (error, "request failed (WinHTTP 12007)");
+}
+
+TEST_F (HttpsRequestTest, ACertificateFromAnotherAuthorityIsRefused)
+{
+    test::TestCertificateAuthority stranger ("Unrelated Root");
+    test::TrustAnchorOverride otherTrust (stranger);
+
+    juce::String response ("previous"), error;
+    EXPECT_FALSE (get ("127.0.0.1", response, error));
+    EXPECT_EQ (error, "request failed (WinHTTP 12175)");
+    EXPECT_EQ (response, "previous");
+    EXPECT_TRUE (bridge.getRequests().empty());
+
+    // The bridge notices the refused handshake a moment after the client has given up.
+    for (int i = 0; i < 500 && bridge.getFailedTlsHandshakeCount() == 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+    EXPECT_EQ (bridge.getFailedTlsHandshakeCount(), 1);
+}
+
+TEST_F (HttpsRequestTest, TheBuiltInAnchorIsTheHueRootAndRefusesTheTestBridge)
+{
+    trust.reset();  // no override: the compiled-in root of Hue bridges
+
+    juce::String response, error;
+    EXPECT_FALSE (get ("127.0.0.1", response, error));
+    EXPECT_EQ (error, "request failed (WinHTTP 12175)");
+    EXPECT_TRUE (bridge.getRequests().empty());
+}
+
+TEST_F (HttpsRequestTest, AnAnchorFileThatCannotBeReadTrustsNothing)
+{
+    ::setenv ("KORVALIN_BRIDGE_CA_FILE", "/nonexistent/korvalin-ca.pem", 1);
+
+    juce::String response, error;
+    EXPECT_FALSE (get ("127.0.0.1", response, error));
+    EXPECT_EQ (error, "request failed (WinHTTP 12175)");
+}
+
+struct RejectedCase
+{
+    const char* host;
+    const char* path;
+    const char* key;
+    const char* error;
+};
+
+std::ostream& operator<< (std::ostream& out, const RejectedCase& c) { return out << c.error; }
+
+class RejectedTexts : public HttpsRequestTest, public ::testing::WithParamInterface<RejectedCase> {};
+
+TEST_P (RejectedTexts, FailBeforeAnythingIsSent)
+{
+    const auto& c = GetParam();
+    juce::String response ("previous"), error;
+
+    EXPECT_FALSE (httpsRequest ("GET", c.host, c.path, c.key, {}, response, error));
+    EXPECT_EQ (error, juce::String (c.error));
+    EXPECT_EQ (response, "previous");
+    EXPECT_TRUE (bridge.getRequests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RejectedTexts, ::testing::Values (
+    RejectedCase { "bad host", "/x", "k", "cannot reach bridge at bad host" },
+    RejectedCase { "", "/x", "k", "cannot reach bridge at " },
+    RejectedCase { "127.0.0.1/evil", "/x", "k", "cannot reach bridge at 127.0.0.1/evil" },
+    RejectedCase { "127.0.0.1", "/a b", "k", "WinHttpOpenRequest failed" },
+    RejectedCase { "127.0.0.1", "/x\r\nInjected: 1", "k", "WinHttpOpenRequest failed" },
+    RejectedCase { "127.0.0.1", "/x", "k\nInjected: 1", "request failed (WinHTTP 12153)" },
+    RejectedCase { "127.0.0.1", "/x", "k\r\nInjected: 1", "request failed (WinHTTP 12153)" }));
+
+} // namespace
+} // namespace korvalin
