@@ -38,19 +38,6 @@ TEST (ProcessorShell, BusLayouts)
     EXPECT_FALSE (processor.checkBusesLayoutSupported (noInput));
 }
 
-TEST (ProcessorShell, SwitchingSystemAudioOnWithoutACaptureBackendLeavesItOff)
-{
-    KorvalinSyncProcessor processor;
-    processor.setSystemAudioEnabled (true);
-    ASSERT_NE (processor.systemCapture, nullptr);
-    EXPECT_FALSE (processor.systemAudioEnabled.load());
-
-    auto* capture = processor.systemCapture.get();
-    processor.setSystemAudioEnabled (false);
-    EXPECT_FALSE (processor.systemAudioEnabled.load());
-    EXPECT_EQ (processor.systemCapture.get(), capture);  // the object is kept for the next switch-on
-}
-
 TEST (ProcessorShell, IdentityAndFixedAnswers)
 {
     KorvalinSyncProcessor processor;

@@ -1,0 +1,252 @@
+#include "PulseServerFixture.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace korvalin::test
+{
+
+namespace
+{
+const char* const clientVariables[] { "PULSE_SERVER", "PULSE_COOKIE", "PULSE_CLIENTCONFIG" };
+
+bool runProcess (const juce::StringArray& arguments, juce::String* output, int timeoutMs = 5000)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return false;
+
+    const auto text = process.readAllProcessOutput();
+
+    if (! process.waitForProcessToFinish (timeoutMs))
+    {
+        process.kill();
+        return false;
+    }
+
+    if (output != nullptr)
+        *output = text;
+
+    return process.getExitCode() == 0;
+}
+
+void setVariable (const char* name, const juce::String& value)
+{
+    if (value.isEmpty())
+        unsetenv (name);
+    else
+        setenv (name, value.toRawUTF8(), 1);
+}
+} // namespace
+
+//==================================================================================================
+PulseServer::PulseServer()
+{
+    for (auto* name : clientVariables)
+        if (const char* value = std::getenv (name))
+            savedEnvironment.set (name, value);
+}
+
+PulseServer::~PulseServer()
+{
+    stop();
+
+    for (auto* name : clientVariables)
+        setVariable (name, savedEnvironment[name]);
+
+    if (folder.isDirectory())
+        folder.deleteRecursively();
+}
+
+bool PulseServer::isInstalled()
+{
+    return runProcess ({ "pulseaudio", "--version" }, nullptr);
+}
+
+juce::String PulseServer::serverAddress() const
+{
+    return "unix:" + folder.getChildFile ("pulse/native").getFullPathName();
+}
+
+bool PulseServer::start (std::initializer_list<NullSink> sinks)
+{
+    if (isUp())
+        return false;
+
+    // mktemp makes the folder private (0700) in one step.
+    if (! folder.isDirectory())
+    {
+        juce::String made;
+
+        if (! runProcess ({ "mktemp", "-d", "/tmp/korvalin-pulse.XXXXXX" }, &made))
+            return false;
+
+        folder = juce::File (made.trim());
+    }
+
+    const auto clientConfig = folder.getChildFile ("client.conf");
+    clientConfig.replaceWithText ("autospawn = no\n");
+
+    juce::StringArray command { "env", "-u", "PULSE_SERVER", "-u", "PULSE_COOKIE", "-u", "PULSE_CLIENTCONFIG",
+                                "XDG_RUNTIME_DIR=" + folder.getFullPathName(),
+                                "HOME=" + folder.getFullPathName(),
+                                "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=yes",
+                                "--realtime=no", "--high-priority=no",
+                                "--log-target=file:" + folder.getChildFile ("daemon.log").getFullPathName(),
+                                "-L", "module-native-protocol-unix" };
+
+    for (const auto& sink : sinks)
+        command.addArray ({ "-L", "module-null-sink sink_name=" + sink.name + " format=" + sink.format
+                                      + " rate=" + juce::String (sink.rate) + " channels=" + juce::String (sink.channels) });
+
+    // This process's clients, and the tools started from it, find the private daemon and only it.
+    setVariable ("PULSE_SERVER", serverAddress());
+    setVariable ("PULSE_COOKIE", folder.getChildFile (".config/pulse/cookie").getFullPathName());
+    setVariable ("PULSE_CLIENTCONFIG", clientConfig.getFullPathName());
+
+    daemon = std::make_unique<juce::ChildProcess>();
+
+    if (! daemon->start (command, 0))
+    {
+        daemon.reset();
+        return false;
+    }
+
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        if (! daemon->isRunning())
+            break;
+
+        if (folder.getChildFile ("pulse/native").exists() && pactl ({ "info" }))
+        {
+            daemonPid = readDaemonPid();
+            return sinks.size() == 0 || setDefaultSink (sinks.begin()->name);
+        }
+
+        juce::Thread::sleep (50);
+    }
+
+    stop();
+    return false;
+}
+
+int PulseServer::readDaemonPid() const
+{
+    return folder.getChildFile ("pulse/pid").loadFileAsString().trim().getIntValue();
+}
+
+void PulseServer::stop()
+{
+    if (daemon == nullptr)
+        return;
+
+    if (daemonPid > 0 && daemon->isRunning())
+        runProcess ({ "kill", "-TERM", juce::String (daemonPid) }, nullptr);
+
+    // Our own child either way: the pid above came from the daemon this object launched.
+    if (! daemon->waitForProcessToFinish (5000))
+    {
+        daemon->kill();
+        daemon->waitForProcessToFinish (5000);
+    }
+
+    daemon.reset();
+    daemonPid = 0;
+}
+
+bool PulseServer::isUp() const
+{
+    return daemon != nullptr && daemon->isRunning();
+}
+
+bool PulseServer::pactl (const juce::StringArray& arguments, juce::String* output) const
+{
+    juce::StringArray command { "pactl" };
+    command.addArray (arguments);
+    return runProcess (command, output);
+}
+
+bool PulseServer::setDefaultSink (const juce::String& sinkName) const
+{
+    return pactl ({ "set-default-sink", sinkName });
+}
+
+//==================================================================================================
+ScopedNoSoundServer::ScopedNoSoundServer()
+{
+    if (const char* value = std::getenv ("PULSE_SERVER"))
+    {
+        saved = value;
+        wasSet = true;
+    }
+
+    setenv ("PULSE_SERVER", "unix:/nonexistent/korvalin-no-sound-server", 1);
+}
+
+ScopedNoSoundServer::~ScopedNoSoundServer()
+{
+    if (wasSet)
+        setenv ("PULSE_SERVER", saved.toRawUTF8(), 1);
+    else
+        unsetenv ("PULSE_SERVER");
+}
+
+//==================================================================================================
+PulseServer::TonePlayer::~TonePlayer()
+{
+    if (process.isRunning())
+    {
+        process.kill();
+        process.waitForProcessToFinish (2000);
+    }
+}
+
+bool PulseServer::TonePlayer::isPlaying() const
+{
+    return process.isRunning();
+}
+
+std::unique_ptr<PulseServer::TonePlayer> PulseServer::playTone (const juce::String& sinkName, double frequencyHz,
+                                                                float amplitude, int rate, double seconds) const
+{
+    const auto file = folder.getChildFile ("tone-" + juce::String (juce::roundToInt (frequencyHz)) + "-" + juce::String (rate)
+                                           + "-" + juce::String (amplitude) + ".wav");
+
+    if (! file.existsAsFile())
+    {
+        const auto length = static_cast<int> (seconds * rate);
+        const auto step = juce::MathConstants<double>::twoPi * frequencyHz / rate;
+        juce::AudioBuffer<float> tone (1, length);
+
+        for (int i = 0; i < length; ++i)
+            tone.setSample (0, i, amplitude * static_cast<float> (std::sin (step * i)));
+
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+        if (! stream->openedOk())
+            return nullptr;
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), static_cast<double> (rate), 1, 16, {}, 0));
+
+        if (writer == nullptr)
+            return nullptr;
+
+        stream.release();  // the writer owns it now
+
+        if (! writer->writeFromAudioSampleBuffer (tone, 0, length))
+            return nullptr;
+    }
+
+    auto player = std::make_unique<TonePlayer>();
+
+    if (! player->process.start (juce::StringArray { "paplay", "--latency-msec=20", "--device=" + sinkName, file.getFullPathName() }, 0))
+        return nullptr;
+
+    return player;
+}
+
+} // namespace korvalin::test
