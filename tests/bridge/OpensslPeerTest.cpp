@@ -1,0 +1,101 @@
+#include "engine/DtlsStreamer.h"
+#include "engine/HueStreamEncoder.h"
+#include "support/IsolatedNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace korvalin
+{
+namespace
+{
+
+/** Debian's openssl s_server as a DTLS peer that shares no code with the streamer. It runs with its
+    input on a pipe this object holds, since it ends its session when its input ends; its output goes
+    to a file that the test reads. */
+class OpensslServer
+{
+public:
+    bool start (const juce::String& arguments)
+    {
+        const auto command = "exec openssl s_server " + arguments + " > '" + log.getFile().getFullPathName() + "' 2>&1";
+        input = ::popen (command.toRawUTF8(), "w");
+        return input != nullptr;
+    }
+
+    ~OpensslServer()
+    {
+        if (input != nullptr)
+            ::pclose (input);  // end of input: the server ends, and pclose waits for it
+    }
+
+    bool waitForOutput (const std::string& text, int timeoutMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (getOutput().find (text) != std::string::npos)
+                return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        return false;
+    }
+
+    std::string getOutput() const
+    {
+        juce::MemoryBlock bytes;
+        log.getFile().loadFileAsData (bytes);
+        return { static_cast<const char*> (bytes.getData()), bytes.getSize() };  // the packet's zero bytes included
+    }
+
+private:
+    juce::TemporaryFile log { ".txt" };
+    FILE* input = nullptr;
+};
+
+using OpensslPeer = test::IsolatedNetworkTest;
+
+TEST_F (OpensslPeer, DecryptsThePacketTheStreamerSends)
+{
+    BridgeSettings settings;
+    settings.bridgeIp = "127.0.0.1";
+    settings.username = "korvalin-openssl-identity";
+    settings.clientKey = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    settings.entertainmentConfigId = "c0ffee00-1234-4abc-9def-0123456789ab";
+    settings.channelCount = 1;
+
+    OpensslServer server;
+    ASSERT_TRUE (server.start ("-dtls1_2 -nocert -accept 127.0.0.1:2100 -psk " + settings.clientKey
+                               + " -psk_identity " + settings.username + " -cipher PSK-AES128-GCM-SHA256"));
+    ASSERT_TRUE (server.waitForOutput ("ACCEPT", 5000)) << server.getOutput();
+
+    DtlsStreamer streamer;
+    ASSERT_TRUE (streamer.start (settings));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    while (! streamer.isConnected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    ASSERT_TRUE (streamer.isConnected()) << server.getOutput();
+
+    LightRecord lights[maxChannels] {};
+    lights[0] = { 0, 20495, 21561, 65535 };
+    streamer.post (encodeHueStream (1, settings.entertainmentConfigId, lights, 1));
+
+    // s_server prints each decrypted record as it arrives.
+    EXPECT_TRUE (server.waitForOutput ("HueStream", 5000)) << server.getOutput();
+    EXPECT_TRUE (server.waitForOutput (settings.entertainmentConfigId.toStdString(), 1000)) << server.getOutput();
+    EXPECT_EQ (server.getOutput().find ("PSK warning"), std::string::npos) << "identity was not the one expected";
+
+    streamer.stop();
+    EXPECT_TRUE (server.waitForOutput ("DONE", 3000)) << server.getOutput();  // ended by the close notification
+}
+
+} // namespace
+} // namespace korvalin
