@@ -233,7 +233,10 @@ void TempoTracker::fillFrameTiming (AnalysisFrame& frame, bool hostPositionValid
     frame.hostSynced = synced;
     frame.bpm = synced ? hostBpm : getBpm();
     frame.beatPosition = synced ? hostPpq : beats;
-    frame.beatPhase = static_cast<float> (synced ? hostPpq - std::floor (hostPpq) : phase);
+
+    // A phase a hair below 1 would round up to 1 in single precision; it is the start of the next beat.
+    const auto beatPhase = static_cast<float> (synced ? hostPpq - std::floor (hostPpq) : phase);
+    frame.beatPhase = beatPhase < 1.0f ? beatPhase : 0.0f;
 }
 
 } // namespace korvalin

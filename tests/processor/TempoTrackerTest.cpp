@@ -258,6 +258,7 @@ TEST (TempoTracker, HostTimingWhileTheTransportPlays)
         { true, true, 128.0, 16.75, true, 0.75 },
         { true, true, 87.5, -0.25, true, 0.75 },
         { true, true, 140.0, 3.0, true, 0.0 },
+        { true, true, 140.0, -1.0e-12, true, 0.0 },  // just below a beat: single precision would give 1
         { true, false, 128.0, 16.75, false, 0.0 },
         { false, true, 128.0, 16.75, false, 0.0 },
         { false, false, 128.0, 16.75, false, 0.0 },
@@ -271,6 +272,7 @@ TEST (TempoTracker, HostTimingWhileTheTransportPlays)
         EXPECT_DOUBLE_EQ (frame.bpm, c.synced ? c.bpm : 120.0);
         EXPECT_DOUBLE_EQ (frame.beatPosition, c.synced ? c.ppq : tracker.getBeats());
         EXPECT_FLOAT_EQ (frame.beatPhase, static_cast<float> (c.synced ? c.phase : tracker.getPhase()));
+        EXPECT_LT (frame.beatPhase, 1.0f);
     }
 }
 
