@@ -64,17 +64,22 @@ void SpectrumStage::analyse (const float* ring, int ringPos, const juce::dsp::FF
 
     fft.performFrequencyOnlyForwardTransform (fftBuffer, false);
 
-    totalFlux = 0.0f;
-    onsetStrength = 0.0f;
+    // Sums in locals, in bin order: stores to members would be reloaded after every log1p call.
+    float fluxSum = 0.0f;
+    float onsetSum = 0.0f;
 
     for (int k = 0; k < binCount; ++k)
     {
         const auto logMag = std::log1p (fftBuffer[k]);
-        binFlux[k] = std::max (logMag - prevLogMag[k], 0.0f);
-        totalFlux += binFlux[k];
-        onsetStrength += binFlux[k] * fluxWeight[k];
+        const auto rise = std::max (logMag - prevLogMag[k], 0.0f);
+        binFlux[k] = rise;
+        fluxSum += rise;
+        onsetSum += rise * fluxWeight[k];
         prevLogMag[k] = logMag;
     }
+
+    totalFlux = fluxSum;
+    onsetStrength = onsetSum;
 
     for (int j = 0; j < spectrumBandCount; ++j)
     {

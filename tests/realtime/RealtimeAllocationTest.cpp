@@ -209,6 +209,12 @@ TEST (RealtimeAllocation, TheCounterSeesAllocations)
     EXPECT_EQ (counts.releases, mallocCounted ? 3 : 2);
 }
 
+// With malloc replaced in this file, GCC can no longer assume JUCE's inlined buffer allocation
+// succeeds and flags the channel-pointer setup as a possible null dereference.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wnull-dereference"
+#endif
+
 /** A play head that answers every block, so the host-position path runs too. */
 struct PlayingHead : juce::AudioPlayHead
 {
