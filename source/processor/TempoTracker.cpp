@@ -36,6 +36,13 @@ int onsetIndex (long position) noexcept
     return static_cast<int> (position & (TempoTracker::ringSize - 1));
 }
 
+/** lround for the non-negative positions of the comb and the phase fit, without a library call: adding a
+    half and truncating rounds halves away from zero, and is exact for 0 and every x of at least 0.5. */
+long roundPosition (double x) noexcept
+{
+    return static_cast<long> (x + 0.5);
+}
+
 } // namespace
 
 void TempoTracker::prepare (double c)
@@ -113,7 +120,7 @@ double TempoTracker::comb (const float* envelope, double lag, int offsets, int b
     {
         auto sum = 0.0;
         for (int k = 0; k < beatCount; ++k)
-            sum += double (envelope[onsetIndex (std::lround (k * lag + m))]);
+            sum += double (envelope[onsetIndex (roundPosition (k * lag + m))]);
         best = std::max (best, sum);
     }
 
@@ -125,16 +132,22 @@ void TempoTracker::estimateTempo() noexcept
     float envelope[ringSize];
     unwrapOnsets (envelope);
 
+    // Summed over n in the outer loop so that the lags, each still summed in order, form the inner loop,
+    // which the compiler can vectorise.
+    std::fill (acf + minLag, acf + maxLag + 1, 0.0f);
+    for (int n = 0; n < window; ++n)
+    {
+        const auto onset = envelope[n];
+        for (int lag = minLag; lag <= maxLag; ++lag)
+            acf[lag] += onset * envelope[n + lag];
+    }
+
     const auto scale = 1.0f / static_cast<float> (window);
     auto largest = 0.0f;
 
     for (int lag = minLag; lag <= maxLag; ++lag)
     {
-        auto sum = 0.0f;
-        for (int n = 0; n < window; ++n)
-            sum += envelope[n] * envelope[n + lag];
-
-        acf[lag] = sum * scale;
+        acf[lag] *= scale;
         largest = lag == minLag ? acf[lag] : std::max (largest, acf[lag]);
     }
 
@@ -203,7 +216,7 @@ void TempoTracker::fitPhase (const float* envelope) noexcept
     {
         auto sum = 0.0;
         for (int k = 0; k < beatCount; ++k)
-            sum += double (envelope[onsetIndex (std::lround (k * period + m))]);
+            sum += double (envelope[onsetIndex (roundPosition (k * period + m))]);
 
         if (sum > bestSum)
         {
