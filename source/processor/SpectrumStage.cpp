@@ -62,20 +62,27 @@ void SpectrumStage::analyse (const float* ring, int ringPos, const juce::dsp::FF
     std::memcpy (fftBuffer + newerPart, ring, static_cast<size_t> (ringPos) * sizeof (float));
     window.multiplyWithWindowingTable (fftBuffer, static_cast<size_t> (fftSize));
 
-    fft.performFrequencyOnlyForwardTransform (fftBuffer, false);
+    // Only bins 0..1023 are read below, and they come out the same whether or not the transform
+    // also fills the mirrored upper half; leaving that half out saves a thousand magnitudes a frame.
+    fft.performFrequencyOnlyForwardTransform (fftBuffer, true);
 
-    // Sums in locals, in bin order: stores to members would be reloaded after every log1p call.
+    // The logarithms first, as independent calls the processor can overlap; then the sums, in bin order,
+    // in locals rather than members.
+    float logMag[binCount];
+
+    for (int k = 0; k < binCount; ++k)
+        logMag[k] = std::log1p (fftBuffer[k]);
+
     float fluxSum = 0.0f;
     float onsetSum = 0.0f;
 
     for (int k = 0; k < binCount; ++k)
     {
-        const auto logMag = std::log1p (fftBuffer[k]);
-        const auto rise = std::max (logMag - prevLogMag[k], 0.0f);
+        const auto rise = std::max (logMag[k] - prevLogMag[k], 0.0f);
         binFlux[k] = rise;
         fluxSum += rise;
         onsetSum += rise * fluxWeight[k];
-        prevLogMag[k] = logMag;
+        prevLogMag[k] = logMag[k];
     }
 
     totalFlux = fluxSum;

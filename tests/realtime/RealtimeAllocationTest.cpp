@@ -119,6 +119,18 @@ void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
     return __libc_memalign (alignment, size);
 }
 
+void* memalign (std::size_t alignment, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* valloc (std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (4096, size);
+}
+
 int posix_memalign (void** out, std::size_t alignment, std::size_t size) noexcept
 {
     noteAllocation();
