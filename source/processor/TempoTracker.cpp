@@ -52,7 +52,8 @@ void TempoTracker::prepare (double c)
     const auto f = frameRate;
 
     // Very high rates would put even the fastest tempo's lag past the autocorrelation array; the search
-    // is then clamped to the longest lags it can hold and finds no tempo in range, keeping 120 BPM.
+    // is then clamped to the longest lags the array holds, which soon cover no tempo in range at all, and
+    // the tracker keeps 120 BPM.
     const auto fastestLag = std::min (60.0 * f / fastestBpm, double (shortestSearchedLagLimit));
     minLag = std::max (static_cast<int> (std::lround (fastestLag)), 2);
     maxLag = static_cast<int> (std::lround (std::min (60.0 * f / slowestBpm, double (longestSearchedLag))));
