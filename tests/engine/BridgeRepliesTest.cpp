@@ -58,7 +58,12 @@ INSTANTIATE_TEST_SUITE_P (Table, PairReply, ::testing::Values (
     PairReplyCase { "FirstElementNotObject", R"(["success"])", false, false, "", "", "untouched" },
     PairReplyCase { "NeitherMember", R"([{"other":1}])", false, false, "", "", "untouched" },
     PairReplyCase { "SuccessNotObject", R"([{"success":"yes"}])", false, false, "", "", "untouched" },
-    PairReplyCase { "ErrorNotObject", R"([{"error":"no"}])", false, false, "", "", "untouched" }),
+    PairReplyCase { "ErrorNotObject", R"([{"error":"no"}])", false, false, "", "", "untouched" },
+    PairReplyCase { "LongDigitRunsInStringsAreText", R"([{"success":{"username":"12345678901234567890123","clientkey":"00112233445566778899"}}])",
+                    true, true, "12345678901234567890123", "00112233445566778899", "untouched" },
+    PairReplyCase { "NumberTooLongToReadIsRefused", R"([{"success":{"username":1234567890123456789012}}])", false, false, "", "", "untouched" },
+    PairReplyCase { "EscapedQuoteKeepsTheString", R"([{"success":{"username":"a\"12345678901234567890"}}])",
+                    true, true, "a\"12345678901234567890", "", "untouched" }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==================================================================================================
@@ -113,6 +118,19 @@ INSTANTIATE_TEST_SUITE_P (Table, AreaList, ::testing::Values (
     AreaListCase { "NotJson", "Forbidden", {} },
     AreaListCase { "Empty", "", {} }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST (BridgeReplies, NestingTooDeepToReadSafelyIsNotRecognised)
+{
+    const auto deep = juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000);
+    PairResult result;
+    EXPECT_FALSE (parsePairReply (deep, result));
+    EXPECT_TRUE (parseEntertainmentAreas ("{\"data\":" + deep + "}").empty());
+
+    const auto shallow = "[" + juce::String::repeatedString ("[", 60) + juce::String::repeatedString ("]", 60) + ",{\"error\":{}}]";
+    EXPECT_FALSE (parsePairReply (shallow, result));  // read, but its first element is no object
+    EXPECT_TRUE (parsePairReply ("[{\"error\":{\"x\":" + juce::String::repeatedString ("[", 60)
+                                 + juce::String::repeatedString ("]", 60) + "}}]", result));
+}
 
 TEST (AreaList, HasNoUpperLimitOnChannels)
 {
