@@ -191,7 +191,8 @@ private:
             if (::poll (watched, 2, static_cast<int> (std::max<long long> (0, waitMs))) <= 0)
                 continue;
 
-            if ((watched[0].revents & POLLIN) != 0 && readAnswers (buffer))
+            // Reading also clears a pending socket error, which would otherwise keep poll waking.
+            if ((watched[0].revents & (POLLIN | POLLERR)) != 0 && readAnswers (buffer))
                 return;
         }
     }
