@@ -75,6 +75,9 @@ public:
     static juce::File getBridgeFile();
     int getChannelCount() const;
 
+    /** Reads the bridge file, hands its settings to the bus and starts the stream; true when streaming. */
+    bool connectFromSavedBridge();
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
