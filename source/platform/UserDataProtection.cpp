@@ -121,14 +121,30 @@ namespace
         return ok ? KeyState::found : KeyState::unusable;
     }
 
+    /** Creates the folder and any missing parent, all private to the user; a folder that another thread
+        or process creates at the same moment counts as created. */
+    bool createPrivateFolder (const juce::File& folder)
+    {
+        const auto path = folder.getFullPathName();
+
+        if (::mkdir (path.toRawUTF8(), 0700) == 0 || errno == EEXIST)
+            return folder.isDirectory();
+
+        const auto parent = folder.getParentDirectory();
+
+        if (errno != ENOENT || parent == folder || ! createPrivateFolder (parent))
+            return false;
+
+        return (::mkdir (path.toRawUTF8(), 0700) == 0 || errno == EEXIST) && folder.isDirectory();
+    }
+
     /** Writes a new key under a private temporary name and links it into place, so that the key file
         is never readable by others, never seen half-written, and never replaced once it exists. */
     KeyState createKey (const juce::File& file, Key& key)
     {
         const auto folder = file.getParentDirectory();
-        folder.getParentDirectory().createDirectory();
 
-        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
+        if (! createPrivateFolder (folder))
             return KeyState::unusable;
 
         RandomSource random;

@@ -1,4 +1,5 @@
 #include "BridgeFileReading.h"
+#include "Utf8Text.h"
 
 namespace korvalin
 {
@@ -12,7 +13,7 @@ juce::var readBridgeFileObject (const juce::File& file)
 {
     if (bridgeFileCounts (file))
     {
-        auto parsed = juce::JSON::parse (file.loadFileAsString());
+        auto parsed = juce::JSON::parse (loadFileAsWellFormedText (file));
 
         if (parsed.getDynamicObject() != nullptr)
             return parsed;

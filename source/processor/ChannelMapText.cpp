@@ -1,6 +1,7 @@
 #include "ChannelMapText.h"
 #include "AnalysisFrame.h"
 #include "TextReading.h"
+#include "Utf8Text.h"
 
 namespace korvalin
 {
@@ -22,8 +23,9 @@ juce::String channelMapToString (const ChannelMap& map)
     return text;
 }
 
-ChannelMap parseChannelMap (const juce::String& text)
+ChannelMap parseChannelMap (const juce::String& input)
 {
+    const auto text = makeWellFormed (input);
     ChannelMap map;
     const int colon = text.indexOfChar (':');
 

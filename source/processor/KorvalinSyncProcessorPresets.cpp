@@ -1,6 +1,7 @@
 #include "KorvalinSyncProcessor.h"
 #include "FileReplacement.h"
 #include "ProductFolder.h"
+#include "Utf8Text.h"
 
 namespace korvalin
 {
@@ -50,7 +51,7 @@ bool KorvalinSyncProcessor::loadPreset (const juce::String& name)
     if (file == juce::File() || ! file.existsAsFile())
         return false;
 
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = juce::parseXML (loadFileAsWellFormedText (file));
     return xml != nullptr && replaceStateFrom (*xml);
 }
 

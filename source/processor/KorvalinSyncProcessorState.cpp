@@ -3,6 +3,7 @@
 #include "ChannelMapText.h"
 #include "PaletteText.h"
 #include "StatePropertyIds.h"
+#include "Utf8Text.h"
 
 namespace korvalin
 {
@@ -24,10 +25,25 @@ void KorvalinSyncProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KorvalinSyncProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    constexpr uint32_t magic = 0x21324356;  // "VC2!"
+
+    if (data == nullptr || sizeInBytes <= 8)
         return;
 
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    const auto* bytes = static_cast<const uint8_t*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return;
+
+    const auto length = static_cast<int32_t> (juce::ByteOrder::littleEndianInt (bytes + 4));
+
+    if (length <= 0)
+        return;
+
+    // The host hands back whatever it stored: the text is repaired before the XML reader walks it.
+    const auto text = textFromUtf8Bytes (bytes + 8, static_cast<size_t> (juce::jmin (sizeInBytes - 8, length)));
+
+    if (const auto xml = juce::parseXML (text))
         replaceStateFrom (*xml);
 }
 

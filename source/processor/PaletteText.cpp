@@ -1,5 +1,6 @@
 #include "PaletteText.h"
 #include "TextReading.h"
+#include "Utf8Text.h"
 
 namespace korvalin
 {
@@ -21,8 +22,9 @@ juce::String paletteToString (const Palette& palette)
     return text;
 }
 
-Palette parsePalette (const juce::String& text)
+Palette parsePalette (const juce::String& input)
 {
+    const auto text = makeWellFormed (input);
     Palette palette;
     const int colon = text.indexOfChar (':');
 

@@ -1,4 +1,7 @@
 #include "TextReading.h"
+#include "Utf8Text.h"
+
+#include <charconv>
 
 #include <cmath>
 #include <limits>
@@ -6,9 +9,18 @@
 namespace korvalin
 {
 
+namespace
+{
+    bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+}
+
 int readLeadingInteger (const juce::String& text) noexcept
 {
-    auto p = text.getCharPointer().findEndOfWhitespace();
+    const char* p = text.toRawUTF8();
+
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+
     bool negative = false;
 
     if (*p == '-' || *p == '+')
@@ -21,15 +33,8 @@ int readLeadingInteger (const juce::String& text) noexcept
     constexpr int64_t lowest = std::numeric_limits<int>::min();
     int64_t value = 0;
 
-    while (juce::CharacterFunctions::isDigit (*p))
-    {
-        value = value * 10 - (*p - '0');
-
-        if (value < lowest)
-            value = lowest;
-
-        ++p;
-    }
+    for (; isDigit (*p); ++p)
+        value = juce::jmax (lowest, value * 10 - (*p - '0'));
 
     if (! negative)
         return static_cast<int> (juce::jmin (-value, static_cast<int64_t> (std::numeric_limits<int>::max())));
@@ -37,9 +42,85 @@ int readLeadingInteger (const juce::String& text) noexcept
     return static_cast<int> (value);
 }
 
-float readLeadingFloat (const juce::String& text) noexcept
+float readLeadingFloat (const juce::String& text)
 {
-    const double value = text.getDoubleValue();
+    const char* p = text.toRawUTF8();
+
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+    {
+        negative = (*p == '-');
+        ++p;
+    }
+
+    // The longest prefix of the form digits [. digits] [e [sign] digits], with digits on at least one side
+    // of the point; the exponent counts only when it has digits.
+    const char* const start = p;
+    const char* firstSignificant = nullptr;
+    int64_t pointPosition = 0;  // significant digits' decimal position relative to the point
+
+    for (; isDigit (*p); ++p)
+        if (firstSignificant == nullptr && *p != '0')
+            firstSignificant = p;
+
+    const auto integerDigits = p - start;
+    pointPosition = firstSignificant != nullptr ? integerDigits - (firstSignificant - start) : 0;
+
+    if (*p == '.')
+    {
+        const char* const fraction = ++p;
+
+        for (; isDigit (*p); ++p)
+        {
+            if (firstSignificant == nullptr && *p != '0')
+            {
+                firstSignificant = p;
+                pointPosition = -(p - fraction);
+            }
+        }
+
+        if (integerDigits == 0 && p == fraction)
+            return 0.0f;
+    }
+    else if (integerDigits == 0)
+    {
+        return 0.0f;
+    }
+
+    int64_t exponent = 0;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        const char* q = p + 1;
+        const bool negativeExponent = (*q == '-');
+
+        if (*q == '-' || *q == '+')
+            ++q;
+
+        if (isDigit (*q))
+        {
+            for (; isDigit (*q); ++q)
+                exponent = juce::jmin (exponent * 10 + (*q - '0'), static_cast<int64_t> (1) << 40);
+
+            exponent = negativeExponent ? -exponent : exponent;
+            p = q;
+        }
+    }
+
+    if (firstSignificant == nullptr)
+        return negative ? -0.0f : 0.0f;
+
+    double value = 0.0;
+    const auto result = std::from_chars (start, p, value, std::chars_format::general);
+
+    if (result.ec == std::errc::result_out_of_range)
+        value = (pointPosition + exponent > 0) ? std::numeric_limits<double>::infinity() : 0.0;
+
+    value = negative ? -value : value;
     constexpr double largest = static_cast<double> (std::numeric_limits<float>::max());
 
     if (value > largest)
@@ -55,9 +136,9 @@ uint32_t readHexDigits (const juce::String& text) noexcept
 {
     uint32_t value = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    for (const char* p = text.toRawUTF8(); *p != 0; ++p)
     {
-        const int digit = juce::CharacterFunctions::getHexDigitValue (*p);
+        const int digit = juce::CharacterFunctions::getHexDigitValue (static_cast<unsigned char> (*p));
 
         if (digit >= 0)
             value = (value << 4) | static_cast<uint32_t> (digit);
@@ -66,22 +147,22 @@ uint32_t readHexDigits (const juce::String& text) noexcept
     return value;
 }
 
-juce::StringArray splitAtEvery (const juce::String& text, juce::juce_wchar separator)
+juce::StringArray splitAtEvery (const juce::String& text, char separator)
 {
     juce::StringArray pieces;
+    const auto wellFormed = makeWellFormed (text);
+    const char* start = wellFormed.toRawUTF8();
 
-    if (text.isEmpty())
+    if (*start == 0)
         return pieces;
 
-    auto start = text.getCharPointer();
-
-    for (auto p = start;; ++p)
+    for (const char* p = start;; ++p)
     {
-        if (p.isEmpty() || *p == separator)
+        if (*p == 0 || *p == separator)
         {
-            pieces.add (juce::String (start, p));
+            pieces.add (juce::String::fromUTF8 (start, static_cast<int> (p - start)));
 
-            if (p.isEmpty())
+            if (*p == 0)
                 break;
 
             start = p + 1;

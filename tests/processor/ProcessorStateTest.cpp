@@ -231,6 +231,22 @@ TEST_F (ProcessorState, RootNameIgnoresCaseAndLengthIsLimitedToTheBlock)
     EXPECT_TRUE (sameBytes (target.slot->palettes.read(), makePalette ({ 0x00ff00u })));
 }
 
+TEST_F (ProcessorState, MalformedUtf8InTheStateIsRepairedNotRefused)
+{
+    KorvalinSyncProcessor target;
+    const char xml[] = "<PARAMS bandConfig=\"1;10,20,Bad\xff\xe0\xa0\" palette=\"1:\xf4\x90 12\"/>";
+    juce::MemoryBlock block ("VC2!", 4);
+    const uint8_t length[4] { static_cast<uint8_t> (sizeof (xml) - 1), 0, 0, 0 };
+    block.append (length, 4);
+    block.append (xml, sizeof (xml));
+
+    target.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (target.bandLayout.count, 1);
+    EXPECT_EQ (target.bandLayout.bands[0].hiHz, 20.0f);
+    EXPECT_STREQ (target.bandLayout.bands[0].name, "Bad\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ (target.getPalette().rgb[0], 0x12u);
+}
+
 TEST_F (ProcessorState, MissingPropertiesKeepLayoutAndRoutingButNotThePalette)
 {
     juce::MemoryBlock bare;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace korvalin
@@ -35,7 +36,11 @@ TEST (TextReading, FloatReading)
     const Case cases[] {
         { "20", 20.0f }, { " 1234.5678Hz", 1234.5678f }, { "1e3", 1000.0f }, { "-2.5e-1x", -0.25f },
         { "abc", 0.0f }, { "", 0.0f }, { ".5", 0.5f }, { "1e39", std::numeric_limits<float>::infinity() },
-        { "-1e39", -std::numeric_limits<float>::infinity() },
+        { "-1e39", -std::numeric_limits<float>::infinity() }, { "1e999999999999999999999", std::numeric_limits<float>::infinity() },
+        { "607777777e777777777777", std::numeric_limits<float>::infinity() }, { "1e-99999999999", 0.0f },
+        { "0.000e999999999999", 0.0f }, { "1e-50", 0.0f }, { "inf", 0.0f }, { "nan", 0.0f }, { "-infinity", 0.0f },
+        { "5.", 5.0f }, { ".", 0.0f }, { "-.5", -0.5f }, { "1e", 1.0f }, { "1e+", 1.0f }, { "2E2x", 200.0f },
+        { "+3", 3.0f }, { " \n7", 7.0f }, { "0x1f", 0.0f }, { "1.5.5", 1.5f }, { "12,5", 12.0f },
     };
 
     for (const auto& c : cases)
@@ -69,6 +74,22 @@ TEST (TextReading, SplittingKeepsEmptyPieces)
         for (int i = 0; i < pieces.size(); ++i)
             EXPECT_EQ (pieces[i], juce::String (c.pieces[static_cast<size_t> (i)])) << '"' << c.text << '"';
     }
+}
+
+TEST (TextReading, MalformedUtf8IsReadByteByByte)
+{
+    const char bytes[] = "3:5\xff\xff\xe0\xa0,-8,39\xf4";
+    const auto text = juce::String::fromUTF8 (bytes, static_cast<int> (sizeof (bytes) - 1));
+
+    const auto map = parseChannelMap (text);
+    EXPECT_EQ (map.count, 3);
+    EXPECT_EQ (map.band[0], 5);
+    EXPECT_EQ (map.band[1], -1);
+    EXPECT_EQ (map.band[2], 11);
+
+    EXPECT_EQ (parsePalette (text).rgb[0], 0x000005u);
+    EXPECT_EQ (splitAtEvery (text, ',').size(), 3);
+    EXPECT_EQ (parseBandConfig (juce::String::fromUTF8 ("1;1,2,\xc0\xa0", 9)).bands[0].name, std::string ("\xef\xbf\xbd\xef\xbf\xbd"));
 }
 
 //==============================================================================
