@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace korvalin
 {
@@ -562,6 +563,78 @@ TEST (AnalysisPipeline, HostPositionIsReadOncePerBlockAndAbsentValuesAreKept)
     EXPECT_EQ (Access::hostBpm (processor), 120.0);
     EXPECT_EQ (Access::hostPpq (processor), 0.0);
     processor.setPlayHead (nullptr);
+}
+
+} // namespace
+} // namespace korvalin
+
+namespace korvalin
+{
+namespace
+{
+
+TEST (AnalysisPipelineThreads, AudioThreadWithLayoutWriterEditorAndBusReaders)
+{
+    // The audio thread analyses while the message thread changes the layout, an editor reads the
+    // newest frame and the bus drains the slot: all hand-offs are lock-free and must stay consistent.
+    KorvalinSyncProcessor processor;
+    processor.prepareToPlay (44100.0, 256);
+    const auto signal = signals::noiseBursts (44100.0, 0.05, 0.25, 0.5f, 256 * 400, 21);
+    std::atomic<bool> done { false };
+    int lastEditorIndex = 0, lastBusIndex = 0, busFrames = 0;
+    bool editorOrdered = true, busOrdered = true;
+
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block (2, 256);
+
+        for (int b = 0; b < 400; ++b)
+        {
+            block.copyFrom (0, 0, signal.data() + b * 256, 256);
+            block.copyFrom (1, 0, signal.data() + b * 256, 256);
+            processor.processBlock (block, midi);
+        }
+
+        done = true;
+    });
+
+    std::thread editor ([&]
+    {
+        while (! done)
+        {
+            const auto index = processor.frameBuffer.read().frameIndex;
+            editorOrdered = editorOrdered && index >= lastEditorIndex;
+            lastEditorIndex = index;
+        }
+    });
+
+    std::thread busThread ([&]
+    {
+        AnalysisFrame frame;
+
+        while (! done || processor.slot->frameFifo.getNumReady() > 0)
+        {
+            while (processor.slot->popFrame (frame))
+            {
+                busOrdered = busOrdered && frame.frameIndex == lastBusIndex + 1;
+                lastBusIndex = frame.frameIndex;
+                ++busFrames;
+            }
+        }
+    });
+
+    for (int change = 0; change < 50; ++change)
+        processor.bandLayoutBuffer.write (twoBandLayout (200.0f + 50.0f * static_cast<float> (change % 7)));
+
+    audio.join();
+    editor.join();
+    busThread.join();
+
+    EXPECT_TRUE (editorOrdered);
+    EXPECT_TRUE (busOrdered);
+    EXPECT_EQ (busFrames, 200);
+    EXPECT_EQ (processor.frameBuffer.read().frameIndex, 200);
 }
 
 } // namespace
