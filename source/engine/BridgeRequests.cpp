@@ -1,6 +1,7 @@
 #include "BridgeRequests.h"
 
 #include "HttpsClient.h"
+#include "StrictJson.h"
 
 #include <cmath>
 
@@ -33,55 +34,9 @@ namespace
         return static_cast<int32_t> (juce::jlimit (-2147483648.0, 2147483647.0, std::trunc (number)));
     }
 
-    constexpr int maxJsonDepth = 64;
-    constexpr int maxIntegerDigits = 18;
-
-    // The JSON reader overflows a signed integer on more than 18 digits in a row and recurses once
-    // per nesting level, so a reply with either is refused before it is parsed. Digits inside
-    // strings (keys, ids) are text and do not count.
-    bool isSafeToParse (const juce::String& text)
-    {
-        bool inString = false;
-        bool escaped = false;
-        int depth = 0;
-        int digitRun = 0;
-
-        for (auto c : text)
-        {
-            if (inString)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-
-                continue;
-            }
-
-            digitRun = (c >= '0' && c <= '9') ? digitRun + 1 : 0;
-
-            if (digitRun > maxIntegerDigits)
-                return false;
-
-            if (c == '"')
-                inString = true;
-            else if (c == '[' || c == '{')
-                ++depth;
-            else if (c == ']' || c == '}')
-                --depth;
-
-            if (depth > maxJsonDepth)
-                return false;
-        }
-
-        return true;
-    }
-
     bool parseJson (const juce::String& text, juce::var& result)
     {
-        return isSafeToParse (text) && juce::JSON::parse (text, result).wasOk();
+        return parseStrictJson (text, result);
     }
 }
 

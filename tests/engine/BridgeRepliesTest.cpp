@@ -126,7 +126,7 @@ TEST (BridgeReplies, NestingTooDeepToReadSafelyIsNotRecognised)
     EXPECT_FALSE (parsePairReply (deep, result));
     EXPECT_TRUE (parseEntertainmentAreas ("{\"data\":" + deep + "}").empty());
 
-    const auto shallow = "[" + juce::String::repeatedString ("[", 60) + juce::String::repeatedString ("]", 60) + ",{\"error\":{}}]";
+    const auto shallow = "[" + juce::String::repeatedString ("[", 60) + juce::String::repeatedString ("]", 60) + ",{\"error\":{}}]";  // 61 deep
     EXPECT_FALSE (parsePairReply (shallow, result));  // read, but its first element is no object
     EXPECT_TRUE (parsePairReply ("[{\"error\":{\"x\":" + juce::String::repeatedString ("[", 60)
                                  + juce::String::repeatedString ("]", 60) + "}}]", result));
