@@ -90,10 +90,12 @@ bool PulseServer::start (std::initializer_list<NullSink> sinks)
     const auto clientConfig = folder.getChildFile ("client.conf");
     clientConfig.replaceWithText ("autospawn = no\n");
 
+    // Should this process die without stopping it, the daemon still ends once it has had no client
+    // for half a minute.
     juce::StringArray command { "env", "-u", "PULSE_SERVER", "-u", "PULSE_COOKIE", "-u", "PULSE_CLIENTCONFIG",
                                 "XDG_RUNTIME_DIR=" + folder.getFullPathName(),
                                 "HOME=" + folder.getFullPathName(),
-                                "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=yes",
+                                "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=30", "--use-pid-file=yes",
                                 "--realtime=no", "--high-priority=no",
                                 "--log-target=file:" + folder.getChildFile ("daemon.log").getFullPathName(),
                                 "-L", "module-native-protocol-unix" };
