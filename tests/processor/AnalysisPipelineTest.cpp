@@ -20,7 +20,7 @@ using Access = AnalysisTestAccess;
 
 bool allFinite (const AnalysisFrame& frame)
 {
-    auto finite = [] (double v) { return std::isfinite (v); };
+    auto finite = [] (auto v) { return std::isfinite (v); };
     bool ok = finite (frame.bpm) && finite (frame.beatPosition) && finite (frame.beatPhase) && finite (frame.level)
               && finite (frame.crest) && finite (frame.totalFlux) && finite (frame.dropFlash)
               && finite (frame.dynamicsRatio) && finite (frame.hitDensity) && finite (frame.sectionIntensity);
