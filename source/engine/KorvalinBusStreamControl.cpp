@@ -1,3 +1,4 @@
+#include "BridgeRequests.h"
 #include "HttpsClient.h"
 #include "KorvalinBus.h"
 #include "platform/MultimediaTimer.h"
@@ -12,15 +13,10 @@ namespace
     constexpr int tickMs = 20;
     constexpr int watchdogTicks = 150;
 
-    juce::String entertainmentPath (const BridgeSettings& settings)
+    bool sendStreamAction (const BridgeSettings& settings, const char* body, juce::String& error)
     {
-        return "/clip/v2/resource/entertainment_configuration/" + settings.entertainmentConfigId;
-    }
-
-    bool sendStreamAction (const BridgeSettings& settings, const char* action, juce::String& error)
-    {
-        return httpsPut (settings.bridgeIp, entertainmentPath (settings), settings.username,
-                         juce::String ("{\"action\":\"") + action + "\"}", error);
+        return httpsPut (settings.bridgeIp, entertainmentConfigurationPath (settings.entertainmentConfigId),
+                         settings.username, body, error);
     }
 
     /** The finest timer period the platform offers, 1 ms where it can; 0 when none could be requested. */
@@ -93,7 +89,7 @@ void KorvalinBus::restartAfterLostSession()
         return;
 
     juce::String error;
-    const bool started = sendStreamAction (current, "start", error);
+    const bool started = sendStreamAction (current, BridgeRequest::startStreamBody, error);
 
     {
         const juce::ScopedLock lock (busLock);
@@ -111,7 +107,7 @@ void KorvalinBus::startStream()
         return;
 
     juce::String error;
-    const bool started = sendStreamAction (current, "start", error);
+    const bool started = sendStreamAction (current, BridgeRequest::startStreamBody, error);
 
     {
         const juce::ScopedLock lock (busLock);
@@ -151,7 +147,7 @@ void KorvalinBus::stopStream()
         if (current.isValid())
         {
             juce::String ignored;
-            sendStreamAction (current, "stop", ignored);
+            sendStreamAction (current, BridgeRequest::stopStreamBody, ignored);
         }
     }
 }
