@@ -53,6 +53,8 @@ private:
     void consumeAnalysisFrame (InstanceSlot& slot, const AnalysisFrame& frame) noexcept;
     void renderInstance (InstanceSlot& slot, LightRecord (&lights)[maxChannels], int lightCount) noexcept;
     void restartAfterLostSession();
+    /** Sends the stream start request and shows its outcome in the status text. */
+    void sendStartRequest (const BridgeSettings& current, const juce::String& statusOnSuccess);
 
     mutable juce::CriticalSection busLock;
     juce::OwnedArray<InstanceSlot> slots;

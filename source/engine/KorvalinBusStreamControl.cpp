@@ -81,6 +81,15 @@ void KorvalinBus::run()
         platform::timeEndPeriod (period);
 }
 
+void KorvalinBus::sendStartRequest (const BridgeSettings& current, const juce::String& statusOnSuccess)
+{
+    juce::String error;
+    const bool started = sendStreamAction (current, BridgeRequest::startStreamBody, error);
+
+    const juce::ScopedLock lock (busLock);
+    statusMessage = started ? statusOnSuccess : error;
+}
+
 void KorvalinBus::restartAfterLostSession()
 {
     const auto current = getBridgeSettings();
@@ -88,14 +97,7 @@ void KorvalinBus::restartAfterLostSession()
     if (! current.isValid())
         return;
 
-    juce::String error;
-    const bool started = sendStreamAction (current, BridgeRequest::startStreamBody, error);
-
-    {
-        const juce::ScopedLock lock (busLock);
-        statusMessage = started ? juce::String (juce::CharPointer_UTF8 ("reconnecting\xe2\x80\xa6")) : error;
-    }
-
+    sendStartRequest (current, juce::CharPointer_UTF8 ("reconnecting\xe2\x80\xa6"));
     streamer.start (current);
 }
 
@@ -106,13 +108,7 @@ void KorvalinBus::startStream()
     if (! current.isValid())
         return;
 
-    juce::String error;
-    const bool started = sendStreamAction (current, BridgeRequest::startStreamBody, error);
-
-    {
-        const juce::ScopedLock lock (busLock);
-        statusMessage = started ? juce::String() : error;
-    }
+    sendStartRequest (current, {});
 
     if (! streamer.start (current))
     {

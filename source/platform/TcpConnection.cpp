@@ -178,7 +178,8 @@ bool TcpConnection::open (const std::string& host, int port, int resolveTimeoutM
     return false;
 }
 
-long TcpConnection::send (const uint8_t* data, size_t size, int timeoutMs)
+template <typename Transfer>
+long TcpConnection::transfer (short events, int timeoutMs, Transfer&& attempt)
 {
     if (fd < 0)
     {
@@ -188,10 +189,10 @@ long TcpConnection::send (const uint8_t* data, size_t size, int timeoutMs)
 
     for (;;)
     {
-        const auto written = ::send (fd, data, size, MSG_NOSIGNAL);
+        const auto done = attempt();
 
-        if (written >= 0)
-            return static_cast<long> (written);
+        if (done >= 0)
+            return static_cast<long> (done);
 
         if (errno == EINTR)
             continue;
@@ -199,7 +200,7 @@ long TcpConnection::send (const uint8_t* data, size_t size, int timeoutMs)
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             break;
 
-        const int ready = waitFor (fd, POLLOUT, timeoutMs);
+        const int ready = waitFor (fd, events, timeoutMs);
 
         if (ready == 0)
         {
@@ -215,41 +216,14 @@ long TcpConnection::send (const uint8_t* data, size_t size, int timeoutMs)
     return -1;
 }
 
+long TcpConnection::send (const uint8_t* data, size_t size, int timeoutMs)
+{
+    return transfer (POLLOUT, timeoutMs, [&] { return ::send (fd, data, size, MSG_NOSIGNAL); });
+}
+
 long TcpConnection::receive (uint8_t* data, size_t size, int timeoutMs)
 {
-    if (fd < 0)
-    {
-        failure = Failure::connectionLost;
-        return -1;
-    }
-
-    for (;;)
-    {
-        const auto received = ::recv (fd, data, size, 0);
-
-        if (received >= 0)
-            return static_cast<long> (received);
-
-        if (errno == EINTR)
-            continue;
-
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            break;
-
-        const int ready = waitFor (fd, POLLIN, timeoutMs);
-
-        if (ready == 0)
-        {
-            failure = Failure::timedOut;
-            return -1;
-        }
-
-        if (ready < 0)
-            break;
-    }
-
-    failure = Failure::connectionLost;
-    return -1;
+    return transfer (POLLIN, timeoutMs, [&] { return ::recv (fd, data, size, 0); });
 }
 
 void TcpConnection::close() noexcept

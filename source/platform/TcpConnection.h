@@ -38,6 +38,10 @@ public:
     Failure getFailure() const noexcept { return failure; }
 
 private:
+    /** Repeats one send or receive until it moves bytes, fails, or waits longer than timeoutMs. */
+    template <typename Transfer>
+    long transfer (short events, int timeoutMs, Transfer&& attempt);
+
     int fd = -1;
     Failure failure = Failure::none;
 
