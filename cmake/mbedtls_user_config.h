@@ -6,3 +6,7 @@
 /* The self tests are never run, and their instrumentation counts elliptic-curve operations in plain
    globals that concurrent handshakes would race on. */
 #undef MBEDTLS_SELF_TEST
+
+/* AES tables as constants: otherwise they are generated on first use without synchronisation, a race
+   when two threads (the DTLS worker, an HTTPS request, the key store) first use AES at the same time. */
+#define MBEDTLS_AES_ROM_TABLES
