@@ -10,3 +10,7 @@
 /* AES tables as constants: otherwise they are generated on first use without synchronisation, a race
    when two threads (the DTLS worker, an HTTPS request, the key store) first use AES at the same time. */
 #define MBEDTLS_AES_ROM_TABLES
+
+/* No AES-NI: its CPU-feature probe caches its answer in unsynchronised globals on first use, the same
+   race as above; the software AES is ample for a few kilobytes a second. */
+#undef MBEDTLS_AESNI_C
