@@ -12,22 +12,24 @@ namespace korvalin
 namespace
 {
     bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+    /** Steps over leading white space and one sign; true when the sign was a minus. */
+    bool skipSpaceAndSign (const char*& p) noexcept
+    {
+        while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+            ++p;
+
+        if (*p != '-' && *p != '+')
+            return false;
+
+        return *p++ == '-';
+    }
 }
 
 int readLeadingInteger (const juce::String& text) noexcept
 {
     const char* p = text.toRawUTF8();
-
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
+    const bool negative = skipSpaceAndSign (p);
 
     // Accumulate as a negative number so that the int range's lower limit is reachable.
     constexpr int64_t lowest = std::numeric_limits<int>::min();
@@ -45,17 +47,7 @@ int readLeadingInteger (const juce::String& text) noexcept
 float readLeadingFloat (const juce::String& text)
 {
     const char* p = text.toRawUTF8();
-
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
+    const bool negative = skipSpaceAndSign (p);
 
     // The longest prefix of the form digits [. digits] [e [sign] digits], with digits on at least one side
     // of the point; the exponent counts only when it has digits.

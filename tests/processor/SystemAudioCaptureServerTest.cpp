@@ -1,5 +1,6 @@
 #include "processor/SystemAudioCapture.h"
 #include "support/PulseServerFixture.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -91,21 +92,7 @@ private:
     std::vector<float> window = std::vector<float> (8192, 0.0f);
 };
 
-template <typename Predicate>
-bool waitFor (Predicate condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (10);
-    }
-
-    return true;
-}
+using test::waitFor;
 
 using SystemAudioCaptureWithServer = test::PulseServerFixture;
 

@@ -1,5 +1,6 @@
 #include "processor/SystemAudioCapture.h"
 #include "support/PulseServerFixture.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,7 @@ namespace
 
 using NoSoundServer = test::ScopedNoSoundServer;
 
-template <typename Predicate>
-bool waitFor (Predicate condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (10);
-    }
-
-    return true;
-}
+using test::waitFor;
 
 std::vector<float> pop (SystemAudioCapture& capture, int count)
 {
