@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace korvalin
+{
+
+/** The editor's look: the dark scheme with every text in the embedded Space Grotesk family and horizontal
+    sliders drawn as a gradient track with a glowing thumb. The dialogs do not install it. */
+class KorvalinLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    KorvalinLookAndFeel();
+
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    juce::Font getPopupMenuFont() override;
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+    juce::Font getLabelFont (juce::Label& label) override;
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                           juce::Slider& slider) override;
+};
+
+} // namespace korvalin
