@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs a command on a private virtual X display of its own, which is stopped afterwards.
+# Usage: run-with-display.sh <program> [arguments...]
+set -eu
+work=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+tries=0
+while [ ! -s "$work/display" ] && [ "$tries" -lt 100 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+done
+[ -s "$work/display" ] || { echo "the virtual display did not start" >&2; exit 1; }
+DISPLAY=":$(cat "$work/display")" "$@"
