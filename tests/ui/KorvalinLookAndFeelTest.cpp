@@ -38,12 +38,12 @@ INSTANTIATE_TEST_SUITE_P (Styles, TypefaceForStyle,
                                              StyleCase { "Medium", Medium }, StyleCase { "Medium Italic", Medium },
                                              StyleCase { "Italic", Regular }, StyleCase { "Light", Regular },
                                              StyleCase { "", Regular }, StyleCase { "Regular", Regular }),
-                          [] (const auto& info)
+                          [] (const auto& testInfo)
                           {
-                              auto name = juce::String (info.param.style).retainCharacters (
+                              auto name = juce::String (testInfo.param.style).retainCharacters (
                                   "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
                               return (name.isEmpty() ? juce::String ("NoStyle") : name).toStdString()
-                                     + "_" + std::to_string (info.index);
+                                     + "_" + std::to_string (testInfo.index);
                           });
 
 TEST (EmbeddedFonts, ThreeDistinctSpaceGroteskFacesSharedByEveryFont)
