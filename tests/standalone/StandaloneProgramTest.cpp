@@ -1,0 +1,237 @@
+#include "support/FakeHueBridge.h"
+#include "support/HueStreamDecoder.h"
+#include "support/PulseServerFixture.h"
+#include "support/ScopedUserHome.h"
+#include "support/WaitFor.h"
+#include "ui/BridgeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvalin
+{
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+/** Runs a short command and returns what it printed, or an empty string when it failed. */
+juce::String runCommand (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    if (! process.start (arguments, juce::ChildProcess::wantStdOut))
+        return {};
+
+    const auto output = process.readAllProcessOutput();
+    return process.getExitCode() == 0 ? output : juce::String();
+}
+
+/** The standalone program's window on the private display, found and clicked with xdotool. Without a
+    window manager the window has no decorations of its own: the editor fills its bottom part, inside
+    the framework's window border. */
+struct ProgramWindow
+{
+    juce::String id;
+    int width = 0;
+    int height = 0;
+
+    static constexpr int editorWidth = 680;
+    static constexpr int editorHeight = 560;
+
+    static ProgramWindow find()
+    {
+        ProgramWindow best;
+        const auto ids = juce::StringArray::fromLines (runCommand ({ "xdotool", "search", "--name", "^Korvalin Sync$" }));
+        for (const auto& candidate : ids)
+        {
+            if (candidate.trim().isEmpty())
+                continue;
+            const auto geometry = runCommand ({ "xdotool", "getwindowgeometry", candidate.trim() });
+            const auto size = geometry.fromFirstOccurrenceOf ("Geometry:", false, false).trim();
+            const auto w = size.upToFirstOccurrenceOf ("x", false, false).getIntValue();
+            const auto h = size.fromFirstOccurrenceOf ("x", false, false).getIntValue();
+            if (w >= editorWidth && h >= editorHeight && w * h > best.width * best.height)
+                best = { candidate.trim(), w, h };
+        }
+        return best;
+    }
+
+    bool isValid() const { return id.isNotEmpty(); }
+
+    /** Clicks at a point given in the editor's own coordinates. */
+    bool clickInEditor (int x, int y) const
+    {
+        const auto border = (width - editorWidth) / 2;
+        const auto editorTop = height - border - editorHeight;
+        const auto moved = runCommand ({ "xdotool", "mousemove", "--window", id, juce::String (border + x),
+                                         juce::String (editorTop + y) });
+        juce::Thread::sleep (100);
+        return runCommand ({ "xdotool", "click", "1" }).isEmpty() && moved.isEmpty();
+    }
+};
+
+// Centres of the buttons at the editor's initial size.
+constexpr int connectX = 60, sysAudioX = 343, buttonRowY = 520;
+
+class StandaloneProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (juce::File (KORVALIN_STANDALONE_PROGRAM).existsAsFile());
+        ASSERT_TRUE (runCommand ({ "which", "xdotool" }).isNotEmpty()) << "xdotool is not installed";
+
+        ASSERT_TRUE (bridge.startHttps (443));
+        ASSERT_TRUE (bridge.startDtls (2100));
+        anchor = std::make_unique<test::TrustAnchorOverride> (bridge.getCertificateAuthority());
+        bridge.getStream().setPacketCallback ([this] (const juce::MemoryBlock& bytes)
+        {
+            const std::lock_guard<std::mutex> lock (packetLock);
+            packets.push_back ({ Clock::now(), test::decodeHueStream (bytes), bytes.getSize() });
+        });
+
+        settings = bridge.makeStreamSettings();
+        juce::Array<int> ids;
+        for (int i = 0; i < settings.channelCount; ++i)
+            ids.add (settings.channelIds[i]);
+        ASSERT_TRUE (writeBridgeFile (settings.bridgeIp, settings.username, settings.clientKey,
+                                      settings.entertainmentConfigId, ids));
+    }
+
+    void TearDown() override
+    {
+        if (program.isRunning())
+            program.kill();
+        bridge.getStream().setPacketCallback (nullptr);
+    }
+
+    /** Starts the program (it inherits this process's home, display, sound server and trust anchor). */
+    void startProgram()
+    {
+        ASSERT_TRUE (program.start (juce::StringArray { KORVALIN_STANDALONE_PROGRAM }, 0));
+        ASSERT_TRUE (test::waitFor ([this] { window = ProgramWindow::find(); return window.isValid(); }, 20000))
+            << "no \"Korvalin Sync\" window appeared";
+        juce::Thread::sleep (500);   // let the first layout and paint settle before clicking
+    }
+
+    struct TimedPacket
+    {
+        Clock::time_point arrival;
+        test::DecodedHueStream packet;
+        size_t byteSize = 0;
+    };
+
+    std::vector<TimedPacket> collectFor (std::chrono::milliseconds span)
+    {
+        const auto start = Clock::now();
+        std::this_thread::sleep_for (span);
+        const std::lock_guard<std::mutex> lock (packetLock);
+        std::vector<TimedPacket> result;
+        for (const auto& p : packets)
+            if (p.arrival >= start)
+                result.push_back (p);
+        return result;
+    }
+
+    static double meanBrightness (const std::vector<TimedPacket>& list)
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (const auto& p : list)
+            for (const auto& light : p.packet.lights)
+            {
+                sum += light.brightness;
+                ++count;
+            }
+        return count > 0 ? sum / count : 0.0;
+    }
+
+    test::ScopedUserHome home;
+    test::FakeHueBridge bridge;
+    std::unique_ptr<test::TrustAnchorOverride> anchor;
+    BridgeSettings settings;
+    juce::ChildProcess program;
+    ProgramWindow window;
+    std::mutex packetLock;
+    std::vector<TimedPacket> packets;
+};
+
+TEST_F (StandaloneProgram, ConnectStreamsToTheBridgeOfTheSavedFile)
+{
+    startProgram();
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    EXPECT_TRUE (bridge.getStream().getPackets().empty()) << "nothing connects at start";
+
+    ASSERT_TRUE (window.clickInEditor (connectX, buttonRowY));
+    ASSERT_TRUE (bridge.getStream().waitForPackets (10, 10000)) << "no stream after Connect";
+    EXPECT_EQ (bridge.getLastStreamAction (settings.entertainmentConfigId), "start");
+
+    const auto received = collectFor (std::chrono::milliseconds (2000));
+    const auto rate = static_cast<double> (received.size()) / 2.0;
+    RecordProperty ("packets_per_second", std::to_string (rate));
+    EXPECT_GT (rate, 45.0);
+    EXPECT_LT (rate, 55.0);
+    for (const auto& p : received)
+    {
+        ASSERT_TRUE (p.packet.valid) << p.packet.error;
+        EXPECT_EQ (p.packet.entertainmentConfigId, settings.entertainmentConfigId);
+        ASSERT_EQ (static_cast<int> (p.packet.lights.size()), settings.channelCount);
+        EXPECT_EQ (p.byteSize, static_cast<size_t> (52 + 7 * settings.channelCount));
+        for (int c = 0; c < settings.channelCount; ++c)
+            EXPECT_EQ (p.packet.lights[static_cast<size_t> (c)].channelId, settings.channelIds[c]);
+    }
+
+    // The same button now disconnects: the bridge is told to stop and the packets end.
+    ASSERT_TRUE (window.clickInEditor (connectX, buttonRowY));
+    EXPECT_TRUE (test::waitFor ([this] { return bridge.getLastStreamAction (settings.entertainmentConfigId) == "stop"; },
+                                5000));
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_TRUE (collectFor (std::chrono::milliseconds (500)).empty());
+}
+
+TEST_F (StandaloneProgram, SysAudioMakesTheLightsFollowWhatTheComputerPlays)
+{
+    if (! test::PulseServer::isInstalled())
+        GTEST_SKIP() << "pulseaudio is not installed";
+
+    // The program's own audio device and its capture both reach this private sound server.
+    test::PulseServer sound;
+    ASSERT_TRUE (sound.start ({ test::NullSink { "speakers" } }));
+
+    startProgram();
+    ASSERT_TRUE (window.clickInEditor (connectX, buttonRowY));
+    ASSERT_TRUE (bridge.getStream().waitForPackets (10, 10000));
+    ASSERT_TRUE (window.clickInEditor (sysAudioX, buttonRowY));
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    const auto before = meanBrightness (collectFor (std::chrono::milliseconds (1000)));
+
+    auto player = sound.playTone ("speakers", 110.0, 0.7f);
+    ASSERT_NE (player, nullptr);
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    const auto playing = meanBrightness (collectFor (std::chrono::milliseconds (1500)));
+    player.reset();
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (2000));
+    const auto after = meanBrightness (collectFor (std::chrono::milliseconds (1000)));
+
+    RecordProperty ("mean_brightness_before", std::to_string (before));
+    RecordProperty ("mean_brightness_playing", std::to_string (playing));
+    RecordProperty ("mean_brightness_after", std::to_string (after));
+    EXPECT_LT (before, 1000.0);
+    EXPECT_GT (playing, 5000.0);
+    EXPECT_LT (after, 1000.0);
+
+    // Switched off, the program analyses its own (muted) input again: a tone on the speakers shows nothing.
+    ASSERT_TRUE (window.clickInEditor (sysAudioX, buttonRowY));
+    player = sound.playTone ("speakers", 110.0, 0.7f);
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    EXPECT_LT (meanBrightness (collectFor (std::chrono::milliseconds (1000))), 1000.0);
+}
+
+} // namespace
+} // namespace korvalin
