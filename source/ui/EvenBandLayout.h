@@ -1,0 +1,13 @@
+#pragma once
+
+#include "processor/BandConfig.h"
+
+namespace korvalin
+{
+
+/** A layout of count bands (clamped to 1..12) splitting 20 Hz..20 kHz evenly on the logarithmic axis, named
+    like the default layout when there are six and B1, B2, ... otherwise. Entries from count upward keep the
+    default layout's values. */
+BandConfig makeEvenBandLayout (int count) noexcept;
+
+} // namespace korvalin
