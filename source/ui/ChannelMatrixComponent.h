@@ -30,8 +30,8 @@ public:
 
         int getNumRows() const noexcept { return channelCount; }
         int getNumBands() const noexcept { return bandCount; }
-        juce::ComboBox& getBandSelector (int row) { return *bandSelectors[row]; }
-        juce::TextButton& getTestButton (int row) { return *testButtons[row]; }
+        juce::ComboBox& getBandSelector (int row) { return *bandSelectors.getUnchecked (row); }
+        juce::TextButton& getTestButton (int row) { return *testButtons.getUnchecked (row); }
 
     private:
         friend class ChannelMatrixComponent;
