@@ -1,5 +1,6 @@
 #include "KorvalinSyncProcessor.h"
 #include "ParameterIds.h"
+#include "ui/KorvalinSyncEditor.h"
 
 namespace korvalin
 {
@@ -57,7 +58,7 @@ void KorvalinSyncProcessor::bindParameterHandles()
 
 juce::AudioProcessorEditor* KorvalinSyncProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KorvalinSyncEditor (*this);
 }
 
 bool KorvalinSyncProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

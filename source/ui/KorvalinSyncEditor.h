@@ -1,0 +1,117 @@
+#pragma once
+
+#include "KorvalinLookAndFeel.h"
+#include "SpectrumAnalyzerComponent.h"
+#include "processor/AnalysisFrame.h"
+#include "processor/ChannelMap.h"
+#include "processor/Palette.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace korvalin
+{
+
+class KorvalinSyncProcessor;
+
+/** The main window of both deliverables: header with tempo and beat dot, section row, light-output strip,
+    spectrum view, sensitivity and brightness sliders, and the button row with the status line. It refreshes
+    itself on every vertical blank of its display and opens the bridge setup, channel routing and tuning
+    dialogs, which it closes when it goes. Message thread only. */
+class KorvalinSyncEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit KorvalinSyncEditor (KorvalinSyncProcessor& processorToEdit);
+    ~KorvalinSyncEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Newest frame into the spectrum view, the slow re-read every 16th call, swatches, status line and
+        button captions, then a repaint. Called by the vertical-blank attachment. */
+    void refreshFromProcessor();
+
+    /** How long the hint of a Connect without a usable bridge file stays in the status line. */
+    static constexpr juce::uint32 connectHintMilliseconds = 6000;
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    void setupCaptionLabel (juce::Label& label, const juce::String& text);
+    void setupTextButton (juce::TextButton& button, std::uint32_t textColour, std::function<void()> onClick);
+
+    // Click handlers and the spectrum view's callbacks.
+    void connectClicked();
+    void sysAudioClicked();
+    void bandsChanged (const BandConfig& layout);
+    void gateChanged (int band, float gate);
+    void openBridgeSetup();
+    void openChannelRouting();
+    void openTuning();
+    void openSupportPage();
+    void launchDialog (const juce::String& title, std::unique_ptr<juce::Component> content);
+
+    // Parts of the refresh.
+    void rereadSlowSettings();
+    bool showMergedLights();
+    void showLocalPreview();
+    void updateStatusLine();
+    void updateButtonCaptions();
+
+    // Parts of paint.
+    void paintHeader (juce::Graphics& g, int width, int height, int content) const;
+    void paintSectionRow (juce::Graphics& g, int height, int content) const;
+    void paintLightStrip (juce::Graphics& g, int height, int content) const;
+    bool isStrobeMarkerShown() const noexcept;
+
+    KorvalinSyncProcessor& processor;
+    KorvalinLookAndFeel lookAndFeel;
+    SpectrumAnalyzerComponent analyzer;
+    juce::Slider sensitivitySlider, brightnessSlider;
+    std::unique_ptr<SliderAttachment> sensitivityAttachment, brightnessAttachment;
+    juce::Label sensitivityLabel, brightnessLabel, statusLabel;
+    juce::ComboBox effectBox;
+    std::unique_ptr<ComboBoxAttachment> effectAttachment;
+    std::unique_ptr<ButtonAttachment> autoGateAttachment;
+
+    std::atomic<float>* masterBrightnessValue = nullptr;
+    std::atomic<float>* brightnessFloorValue = nullptr;
+    std::atomic<float>* punchValue = nullptr;
+    std::atomic<float>* effectModeValue = nullptr;
+    std::atomic<float>* autoStrobeValue = nullptr;
+    std::atomic<float>* strobeThresholdValue = nullptr;
+    std::atomic<float>* dynamicsValue = nullptr;
+    std::atomic<float>* bandEffectValues[maxBands] {};
+    std::atomic<float>* bandThreshValues[maxBands] {};
+
+    juce::TextButton connectButton { "Connect" }, setupButton { "Setup" }, channelsButton { "Channels" },
+                     tuneButton { "Tune" }, sysAudioButton { "Sys Audio" }, helpButton { "?" };
+    juce::TooltipWindow tooltipWindow { this };
+
+    AnalysisFrame latestFrame = initAnalysisFrame();
+    ChannelMap editorChannelMap;
+    Palette editorPalette;
+    std::uint32_t swatchColours[maxChannels] {};
+    float swatchLevels[maxChannels] {};
+    int lightCount = 0;
+    int refreshCountdown = 0;
+    std::vector<juce::Component::SafePointer<juce::DialogWindow>> openDialogs;
+
+    // While the Connect hint shows: the millisecond counter at which the refresh may replace it, else 0.
+    juce::uint32 connectHintUntil = 0;
+
+    juce::VBlankAttachment vblankAttachment { this, [this] { refreshFromProcessor(); } };
+
+    friend struct KorvalinSyncEditorTestAccess;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvalinSyncEditor)
+};
+
+} // namespace korvalin
