@@ -261,6 +261,9 @@ void TuneComponent::openBandLayoutDialog()
 
 void TuneComponent::launchDialog (std::unique_ptr<juce::Component> content, const juce::String& title)
 {
+    const auto contentWidth = content->getWidth();
+    const auto contentHeight = content->getHeight();
+
     juce::DialogWindow::LaunchOptions options;
     options.content.setOwned (content.release());
     options.dialogTitle = title;
@@ -274,7 +277,14 @@ void TuneComponent::launchDialog (std::unique_ptr<juce::Component> content, cons
     openDialogs.erase (std::remove_if (openDialogs.begin(), openDialogs.end(),
                                        [] (const auto& dialog) { return dialog == nullptr; }),
                        openDialogs.end());
-    openDialogs.emplace_back (options.launchAsync());
+    auto* dialog = options.launchAsync();
+
+    // The framework sizes the window for its own title bar before it switches to the native one, which
+    // leaves the content stretched by that title bar's height: give the content back its own size.
+    if (dialog != nullptr)
+        dialog->setContentComponentSize (contentWidth, contentHeight);
+
+    openDialogs.emplace_back (dialog);
 }
 
 //==============================================================================
