@@ -673,6 +673,29 @@ TEST_P (TunePanelDialogs, OpensModalDialogsThatCloseWithThePanel)
     EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
 }
 
+TEST_F (TunePanel, DialogsOpenedFromTheTuneDialogCloseWithTheEditor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* tuneButton = findButton (*editor, "Tune");
+    ASSERT_NE (tuneButton, nullptr);
+
+    const auto tuneTitle = juce::String::fromUTF8 ("Korvalin \xe2\x80\x94 Tune");
+    tuneButton->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&tuneTitle] { return findDialog (tuneTitle) != nullptr; }));
+    auto* tune = dynamic_cast<TuneComponent*> (findDialog (tuneTitle)->getContentComponent());
+    ASSERT_NE (tune, nullptr);
+
+    Access::coloursButton (*tune).triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return findDialog ("Korvalin - Palette") != nullptr; }));
+    juce::Component::SafePointer<juce::DialogWindow> palette (findDialog ("Korvalin - Palette"));
+    juce::Component::SafePointer<juce::DialogWindow> tuneDialog (findDialog (tuneTitle));
+
+    editor.reset();
+    EXPECT_EQ (tuneDialog.getComponent(), nullptr);
+    EXPECT_EQ (palette.getComponent(), nullptr);
+    EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+}
+
 INSTANTIATE_TEST_SUITE_P (Buttons, TunePanelDialogs,
                           ::testing::Values (DialogCase { "Colours", "Korvalin - Palette", 300, 450 },
                                              DialogCase { "Bands", "Korvalin - Band Layout", 380, 524 }),
