@@ -1,0 +1,100 @@
+#include "support/KorvalinSyncEditorTestAccess.h"
+#include "support/PulseServerFixture.h"
+#include "support/ScopedUserHome.h"
+#include "support/WaitFor.h"
+#include "ui/BrandColours.h"
+
+#include <gtest/gtest.h>
+
+namespace korvalin
+{
+namespace
+{
+
+/** The standalone program's editor, with a private sound server whose default output is a null sink. */
+class KorvalinSyncEditorSysAudio : public test::PulseServerFixture
+{
+protected:
+    void TearDown() override
+    {
+        if (processor != nullptr)
+            processor->setSystemAudioEnabled (false);
+        editor.reset();
+        processor.reset();
+        server.stop();
+    }
+
+    void openEditor()
+    {
+        processor = makeProcessorFor (juce::AudioProcessor::wrapperType_Standalone);
+        processor->prepareToPlay (44100.0, 512);
+        editor = std::make_unique<KorvalinSyncEditor> (*processor);
+        access = std::make_unique<KorvalinSyncEditorTestAccess> (*editor);
+    }
+
+    juce::TextButton& button() { return access->sysAudioButton(); }
+    juce::Colour captionColour() { return button().findColour (juce::TextButton::textColourOffId); }
+
+    /** Refreshes (as the vertical blank would) until the caption reads `caption`. */
+    bool refreshUntilCaption (const juce::String& caption, int timeoutMs)
+    {
+        return test::waitFor ([&]
+        {
+            editor->refreshFromProcessor();
+            return button().getButtonText() == caption;
+        }, timeoutMs);
+    }
+
+    test::ScopedUserHome home;
+    std::unique_ptr<KorvalinSyncProcessor> processor;
+    std::unique_ptr<KorvalinSyncEditor> editor;
+    std::unique_ptr<KorvalinSyncEditorTestAccess> access;
+};
+
+TEST_F (KorvalinSyncEditorSysAudio, ClickSwitchesCaptureAndTheCaptionFollows)
+{
+    ASSERT_TRUE (server.start ({ test::NullSink { "korvalin_editor_out" } }));
+    openEditor();
+
+    editor->refreshFromProcessor();
+    EXPECT_EQ (button().getButtonText(), "Sys Audio");
+    EXPECT_EQ (captionColour(), juce::Colour (BrandColours::dimText));
+
+    button().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (processor->systemAudioEnabled.load());
+    ASSERT_NE (processor->systemCapture, nullptr);
+
+    ASSERT_TRUE (refreshUntilCaption ("Sys Audio: ON", 5000)) << button().getButtonText();
+    EXPECT_EQ (captionColour(), juce::Colour (BrandColours::green));
+    EXPECT_TRUE (processor->systemCapture->isRunning());
+
+    button().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_FALSE (processor->systemAudioEnabled.load());
+    editor->refreshFromProcessor();
+    EXPECT_EQ (button().getButtonText(), "Sys Audio");
+    EXPECT_EQ (captionColour(), juce::Colour (BrandColours::dimText));
+}
+
+TEST_F (KorvalinSyncEditorSysAudio, SwitchedOnWithoutASoundServerWaitsInOrange)
+{
+    test::ScopedNoSoundServer noServer;
+    openEditor();
+
+    button().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    ASSERT_TRUE (processor->systemAudioEnabled.load());
+
+    // The capture keeps retrying; the caption says so for as long as it does.
+    for (int i = 0; i < 20; ++i)
+    {
+        editor->refreshFromProcessor();
+        EXPECT_EQ (button().getButtonText(), "Sys Audio: ...");
+        EXPECT_EQ (captionColour(), juce::Colour (BrandColours::orange));
+        juce::Thread::sleep (10);
+    }
+}
+
+} // namespace
+} // namespace korvalin
