@@ -29,6 +29,8 @@ void KorvalinSyncEditor::openTuning()
 
 void KorvalinSyncEditor::launchDialog (const juce::String& title, std::unique_ptr<juce::Component> content)
 {
+    const auto panelSize = content->getBounds().getBottomRight();
+
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
     options.dialogBackgroundColour = juce::Colour (BrandColours::windowBackground);
@@ -41,6 +43,11 @@ void KorvalinSyncEditor::launchDialog (const juce::String& title, std::unique_pt
 
     // Modal but asynchronous: the dialog deletes itself (and its panel) when closed.
     auto* dialog = options.launchAsync();
+
+    // The framework sizes the window for its own title bar before switching to the native one, which
+    // would stretch the panel by that bar's height: give the panel back the size it chose.
+    dialog->setContentComponentSize (panelSize.x, panelSize.y);
+    dialog->centreAroundComponent (nullptr, dialog->getWidth(), dialog->getHeight());
 
     openDialogs.erase (std::remove_if (openDialogs.begin(), openDialogs.end(),
                                        [] (const auto& open) { return open == nullptr; }),
