@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace korvalin
 {
 namespace
@@ -103,6 +105,13 @@ TEST_F (KorvalinSyncEditorConnect, ConnectStreamsAndDisconnectStops)
         EXPECT_EQ (access->swatchLevels()[light], 0.0f) << light;
         EXPECT_EQ (access->swatchColours()[light], BrandColours::panel) << light;
     }
+
+    // Identify flashes the second light white at full brightness; the strip shows what was sent.
+    processor->identifyChannel (1);
+    ASSERT_TRUE (refreshUntil ([&] { return access->swatchLevels()[1] == 1.0f; }, 3000));
+    const auto flashed = juce::Colour (access->swatchColours()[1]);
+    EXPECT_GE (std::min ({ flashed.getRed(), flashed.getGreen(), flashed.getBlue() }), 250);
+    EXPECT_EQ (access->swatchLevels()[0], 0.0f);
 
     access->connectButton().triggerClick();
     pumpMessages (10);
