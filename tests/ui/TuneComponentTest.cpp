@@ -684,6 +684,7 @@ TEST_F (TunePanel, DialogsOpenedFromTheTuneDialogCloseWithTheEditor)
     ASSERT_TRUE (pumpUntil ([&tuneTitle] { return findDialog (tuneTitle) != nullptr; }));
     auto* tune = dynamic_cast<TuneComponent*> (findDialog (tuneTitle)->getContentComponent());
     ASSERT_NE (tune, nullptr);
+    EXPECT_EQ (tune->getBounds().withZeroOrigin(), juce::Rectangle<int> (470, 798));
 
     Access::coloursButton (*tune).triggerClick();
     ASSERT_TRUE (pumpUntil ([] { return findDialog ("Korvalin - Palette") != nullptr; }));
