@@ -2,6 +2,7 @@
 
 #include "processor/KorvalinSyncProcessor.h"
 #include "support/FakeBridgeFixture.h"
+#include "support/FakeMdnsResponder.h"
 #include "support/FakeSsdpResponder.h"
 #include "support/ScopedUserHome.h"
 #include "ui/BrandColours.h"
@@ -387,10 +388,16 @@ TEST_F (PairingPanel, ClosingWhileTheAreasLoadDropsTheResult)
 
 TEST_F (PairingPanel, DiscoveryTakesTheFirstBridgeOnly)
 {
-    test::FakeSsdpResponder first (test::FakeSsdpResponder::bridgeReply ("", "001788FFFE000007"), "127.0.0.7");
-    test::FakeSsdpResponder second (test::FakeSsdpResponder::bridgeReply ("", "001788FFFE000008"), "127.0.0.8", 300);
-    ASSERT_TRUE (first.isListening());
-    ASSERT_TRUE (second.isListening());
+    // Discovery lists what mDNS finds before what SSDP finds.
+    test::FakeMdnsService service;
+    service.instanceName = "Philips Hue - 000009._hue._tcp.local";
+    service.hostName = "hue-000009.local";
+    service.addresses = { { 127, 0, 0, 9 } };
+    service.bridgeId = "001788fffe000009";
+    test::FakeMdnsResponder mdns ({ service });
+    test::FakeSsdpResponder ssdp (test::FakeSsdpResponder::bridgeReply ("", "001788FFFE000007"), "127.0.0.7");
+    ASSERT_TRUE (mdns.isListening());
+    ASSERT_TRUE (ssdp.isListening());
 
     auto access = open();
     click (access.discover());
@@ -400,8 +407,9 @@ TEST_F (PairingPanel, DiscoveryTakesTheFirstBridgeOnly)
     EXPECT_TRUE (access.manualToggle().isEnabled());
 
     ASSERT_TRUE (pumpUntil ([&] { return ! access.isBusy(); }, 15000));
-    EXPECT_EQ (access.ip().getText(), "127.0.0.7");
-    EXPECT_EQ (access.hint().getText(), "Found bridge at 127.0.0.7 - now press the button + Pair.");
+    EXPECT_EQ (access.ip().getText(), "127.0.0.9");
+    EXPECT_EQ (access.hint().getText(), "Found bridge at 127.0.0.9 - now press the button + Pair.");
+    EXPECT_EQ (ssdp.receivedSearches().size(), 1u);   // the SSDP bridge heard the search as well
     EXPECT_TRUE (actionsEnabled (access));
 }
 
