@@ -100,6 +100,22 @@ protected:
         return image.getPixelAt (43, 34 * row + 17);
     }
 
+    /** Whether anything is drawn in row `row`'s number cell, over black. */
+    static bool rowNumberDrawn (ChannelMatrixComponent::Content& content, int row)
+    {
+        juce::Image image (juce::Image::ARGB, content.getWidth(), content.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::black);
+            content.paintEntireComponent (g, false);
+        }
+        for (int y = 34 * row; y < 34 * row + 34; ++y)
+            for (int x = 2; x < 32; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.1f)
+                    return true;
+        return false;
+    }
+
     static AnalysisFrame loudFrame()
     {
         auto frame = initAnalysisFrame();
@@ -199,6 +215,7 @@ TEST_F (ChannelMatrix, FourChannelLayout)
         EXPECT_EQ (content.getBandSelector (i).getBounds(), juce::Rectangle<int> (66, 34 * i + 7, 242, 20)) << i;
         EXPECT_EQ (content.getTestButton (i).getBounds(), juce::Rectangle<int> (314, 34 * i + 7, 56, 20)) << i;
         EXPECT_EQ (content.getTestButton (i).getButtonText(), "Test");
+        EXPECT_TRUE (rowNumberDrawn (content, i)) << i;
     }
 }
 
