@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P (
                         { 20.0f, 63.2456f, 200.0f, 632.456f, 2000.0f, 6324.56f, 20000.0f },
                         { "Sub", "Bass", "Low-Mid", "High-Mid", "Presence", "Brilliance" } },
         BandCountCase { "PlusFromSixGivesSeven", 6, true, 7,
-                        { 20.0f, 53.66f, 143.96f, 386.24f, 1036.27f, 2780.26f, 7459.27f, 20000.0f },
+                        { 20.0f, 53.654f, 143.937f, 386.14f, 1035.895f, 2778.991f, 7455.187f, 20000.0f },
                         { "B1", "B2", "B3", "B4", "B5", "B6", "B7" } },
         BandCountCase { "PlusAtTwelveDoesNothing", 12, true, 12, {}, {} },
         BandCountCase { "MinusAtTwoDoesNothing", 2, false, 2, {}, {} }),
