@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 
@@ -73,12 +74,19 @@ bool PanelWorkers::launch (std::function<void()> job)
         ++s.running;
     }
 
-    const bool started = juce::Thread::launch ([job = std::move (job)]() mutable
+    // A launched thread deletes itself when it ends, and the framework's start call still unlocks a mutex
+    // of that thread object after the thread is running: the job waits until the start call is over.
+    auto launched = std::make_shared<juce::WaitableEvent> (true);
+
+    const bool started = juce::Thread::launch ([job = std::move (job), launched]() mutable
     {
+        launched->wait();
         job();
         job = nullptr;   // what it holds is released before shutdown may go on
         finishWorker();
     });
+
+    launched->signal();
 
     if (! started)
         finishWorker();
