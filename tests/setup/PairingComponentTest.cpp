@@ -264,6 +264,71 @@ TEST_F (PairingPanel, StoredCredentialsWithoutAnAddressSendNothingAndSaveTheStor
     EXPECT_TRUE (bridge.getStream().waitForPackets (5, 5000));
 }
 
+TEST_F (PairingPanel, ReadsWhatTheBridgeFileHoldsWhateverItsShape)
+{
+    juce::String seventyIds;
+    for (int i = 0; i < 70; ++i)
+        seventyIds << (i > 0 ? "," : "") << i;
+
+    struct Case
+    {
+        juce::String text;
+        const char* ip;
+        const char* configId;
+        const char* channelCount;
+    };
+
+    const Case cases[] = {
+        { "{\"bridgeIp\": 5, \"entertainmentConfigId\": \"cfg\"}", "5", "cfg", "" },
+        { "{\"channelIds\": [" + seventyIds + "]}", "", "", "70" },
+        { "{\"channelIds\": \"0,1,2\"}", "", "", "" },
+        { "[\"bridgeIp\", \"10.0.0.1\"]", "", "", "" },
+        { "not json", "", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeRawBridgeFile (c.text);
+        auto access = open();
+        EXPECT_EQ (access.ip().getText(), c.ip) << c.text;
+        EXPECT_EQ (access.configId().getText(), c.configId) << c.text;
+        EXPECT_EQ (access.channelCount().getText(), c.channelCount) << c.text;
+        EXPECT_EQ (access.status().getText(), "not paired") << c.text;
+        EXPECT_EQ (access.hint().getText(), initialHint) << c.text;
+        EXPECT_TRUE (actionsEnabled (access)) << c.text;
+    }
+
+    // A folder in the file's place counts as no file.
+    ASSERT_TRUE (bridgeFile().deleteFile());
+    ASSERT_TRUE (bridgeFile().createDirectory());
+    auto access = open();
+    EXPECT_TRUE (access.ip().getText().isEmpty());
+    EXPECT_EQ (access.status().getText(), "not paired");
+    pumpFor (200);
+    EXPECT_TRUE (bridge.getRequests().empty());
+}
+
+TEST_F (PairingPanel, CredentialsThatCannotBeOpenedCountAsMissing)
+{
+    ASSERT_TRUE (writeBridgeFile ("127.0.0.1", "someKey", "00AA", "cfg", { 1 }));
+
+    {
+        test::ScopedUserHome otherUser;   // another user's key cannot open them
+        ASSERT_TRUE (otherUser.getProductFolder().createDirectory());
+        ASSERT_TRUE (bridgeFile().copyFileTo (otherUser.getProductFolder().getChildFile ("bridge.json")));
+
+        auto access = open();
+        EXPECT_TRUE (access.username().isEmpty());
+        EXPECT_TRUE (access.clientKey().isEmpty());
+        EXPECT_EQ (access.status().getText(), "not paired");
+        EXPECT_EQ (access.ip().getText(), "127.0.0.1");
+        panel.reset();
+    }
+
+    pumpFor (200);
+    EXPECT_TRUE (bridge.getRequests().empty());
+}
+
 TEST_F (PairingPanel, PairsAfterTheLinkButtonIsPressedThenSavesAndStreams)
 {
     ASSERT_TRUE (bridge.startDtls());
