@@ -89,7 +89,10 @@ void KorvalinSyncEditor::showLocalPreview()
     effects.effectMode = static_cast<int> (valueOr (effectModeValue, 0.0f));
 
     for (int band = 0; band < maxBands; ++band)
-        effects.bandEffect[band] = static_cast<int8_t> (std::clamp (static_cast<int> (valueOr (bandEffectValues[band], 0.0f)), 0, 4));
+    {
+        const auto choice = static_cast<int> (valueOr (bandEffectValues[band], 0.0f));
+        effects.bandEffect[band] = static_cast<int8_t> (std::clamp (choice, 0, 4));
+    }
 
     previewLights (latestFrame, editorChannelMap, editorPalette, tuning, effects, lightCount, swatchColours, swatchLevels);
 }
