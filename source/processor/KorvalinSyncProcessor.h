@@ -121,8 +121,6 @@ public:
 private:
     std::vector<float> stagingBuffer;
     double sampleRate = 48000.0;
-    juce::dsp::FFT fft { 11 };
-    juce::dsp::WindowingFunction<float> window { 2048, juce::dsp::WindowingFunction<float>::hann, true };
 
     // Analysis (KorvalinSyncProcessorAnalysis.cpp).
     static constexpr int ringSize = SpectrumStage::fftSize;
@@ -133,7 +131,8 @@ private:
     void readHostPosition() noexcept;
     void pickUpBandLayout() noexcept;
     void mirrorLightParameters (InstanceSlot& target) const noexcept;
-    void analyseSample (float x) noexcept;
+    template <typename InputSample>
+    void analyseInput (int numSamples, InputSample inputSample) noexcept;
     void runFrameStage() noexcept;
     void publishFrame (const AnalysisFrame& frame) noexcept;
 

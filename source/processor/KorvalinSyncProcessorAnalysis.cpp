@@ -104,19 +104,15 @@ void KorvalinSyncProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (useSystemInput)
     {
         systemCapture->popSamples (stagingBuffer.data(), numSamples);
-
-        for (int i = 0; i < numSamples; ++i)
-            analyseSample (gain * stagingBuffer[static_cast<size_t> (i)]);
-
+        const auto* staged = stagingBuffer.data();
+        analyseInput (numSamples, [staged, gain] (int i) noexcept { return gain * staged[i]; });
         return;
     }
 
     // The buffer is only read: the audio passes through untouched.
     const auto* left = buffer.getReadPointer (0);
     const auto* right = buffer.getReadPointer (numChannels > 1 ? 1 : 0);
-
-    for (int i = 0; i < numSamples; ++i)
-        analyseSample (gain * 0.5f * (left[i] + right[i]));
+    analyseInput (numSamples, [left, right, gain] (int i) noexcept { return gain * 0.5f * (left[i] + right[i]); });
 }
 
 void KorvalinSyncProcessor::readHostPosition() noexcept
@@ -185,28 +181,44 @@ void KorvalinSyncProcessor::mirrorLightParameters (InstanceSlot& target) const n
 }
 
 //==============================================================================
-void KorvalinSyncProcessor::analyseSample (float x) noexcept
+template <typename InputSample>
+void KorvalinSyncProcessor::analyseInput (int numSamples, InputSample inputSample) noexcept
 {
-    // Non-finite or absurd samples are analysed as silence, so one bad block cannot poison the state.
-    if (! (std::abs (x) <= largestAnalysedSample))
-        x = 0.0f;
-
-    if (transientDetector.process (std::abs (x)))
-        transientPending = true;
-
-    sampleRing[ringPos] = x;
-    ringPos = (ringPos + 1) & (ringSize - 1);
-
-    if (++hopCount == hopSize)
+    // Runs of samples up to the next frame: each run first goes into the ring, then through the transient
+    // detector, then the frame stage runs if the hop is complete. Per sample this is the same arithmetic
+    // in the same order as one sample at a time.
+    for (int done = 0; done < numSamples;)
     {
-        hopCount = 0;
-        runFrameStage();
+        // Hops start at multiples of hopSize in the ring, so the ring's end never cuts a run short in practice.
+        const auto run = std::min ({ numSamples - done, hopSize - hopCount, ringSize - ringPos });
+        auto* runStart = sampleRing + ringPos;
+
+        for (int i = 0; i < run; ++i)
+        {
+            const auto x = inputSample (done + i);
+
+            // Non-finite or absurd samples are analysed as silence, so one bad block cannot poison the state.
+            runStart[i] = std::abs (x) <= largestAnalysedSample ? x : 0.0f;
+        }
+
+        if (transientDetector.processRun (runStart, run))
+            transientPending = true;
+
+        ringPos = (ringPos + run) & (ringSize - 1);
+        hopCount += run;
+        done += run;
+
+        if (hopCount == hopSize)
+        {
+            hopCount = 0;
+            runFrameStage();
+        }
     }
 }
 
 void KorvalinSyncProcessor::runFrameStage() noexcept
 {
-    spectrumStage.analyse (sampleRing, ringPos, fft, window);
+    spectrumStage.analyse (sampleRing, ringPos);
 
     const auto count = std::clamp (static_cast<int> (activeBands.count), 0, maxBands);
     float rms[maxBands] {}, flux[maxBands] {}, gains[maxBands] {}, thresholds[maxBands] {};

@@ -1,4 +1,7 @@
 #include "SpectrumStage.h"
+#include "VectorLog1p.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +24,59 @@ int truncatedBin (float value, int lo, int hi) noexcept
     return static_cast<int> (value);
 }
 
+// Sums of values over [lo, hi) kept in `lanes` interleaved partial sums, added pairwise at the end:
+// independent chains that the processor overlaps and the compiler puts in vector registers, where a
+// single running sum would wait on every addition. A tail shorter than `lanes` adds on in order.
+template <int lanes>
+float pairwise (const float* partial) noexcept
+{
+    if constexpr (lanes == 1)
+        return partial[0];
+    else
+        return pairwise<lanes / 2> (partial) + pairwise<lanes / 2> (partial + lanes / 2);
+}
+
+template <int lanes>
+float laneSum (const float* values, int lo, int hi) noexcept
+{
+    float partial[lanes] {};
+    auto k = lo;
+
+    for (; k + lanes <= hi; k += lanes)
+        for (int lane = 0; lane < lanes; ++lane)
+            partial[lane] += values[k + lane];
+
+    auto sum = pairwise<lanes> (partial);
+
+    for (; k < hi; ++k)
+        sum += values[k];
+
+    return sum;
+}
+
+template <int lanes>
+float laneSumOfSquares (const float* values, int lo, int hi) noexcept
+{
+    float partial[lanes] {};
+    auto k = lo;
+
+    for (; k + lanes <= hi; k += lanes)
+        for (int lane = 0; lane < lanes; ++lane)
+            partial[lane] += values[k + lane] * values[k + lane];
+
+    auto sum = pairwise<lanes> (partial);
+
+    for (; k < hi; ++k)
+        sum += values[k] * values[k];
+
+    return sum;
+}
+
+// Whole-spectrum sums take sixteen lanes, so several vector additions are in flight at once; a band's
+// sum is short and takes four.
+constexpr int spectrumLanes = 16;
+constexpr int bandLanes = 4;
+
 float onsetWeight (float hz) noexcept
 {
     if (hz < 40.0f)    return 0.25f;
@@ -33,6 +89,12 @@ float onsetWeight (float hz) noexcept
 }
 
 } // namespace
+
+SpectrumStage::SpectrumStage()
+{
+    juce::dsp::WindowingFunction<float>::fillWindowingTables (window, static_cast<size_t> (fftSize),
+                                                              juce::dsp::WindowingFunction<float>::hann, true);
+}
 
 void SpectrumStage::prepare (double sampleRate) noexcept
 {
@@ -53,51 +115,44 @@ void SpectrumStage::prepare (double sampleRate) noexcept
     totalFlux = onsetStrength = 0.0f;
 }
 
-void SpectrumStage::analyse (const float* ring, int ringPos, const juce::dsp::FFT& fft,
-                             const juce::dsp::WindowingFunction<float>& window) noexcept
+void SpectrumStage::analyse (const float* ring, int ringPos) noexcept
 {
-    // Unwrap the ring so the oldest sample comes first.
+    // Unwrap the ring so the oldest sample comes first, windowing on the way.
     const auto newerPart = fftSize - ringPos;
-    std::memcpy (fftBuffer, ring + ringPos, static_cast<size_t> (newerPart) * sizeof (float));
-    std::memcpy (fftBuffer + newerPart, ring, static_cast<size_t> (ringPos) * sizeof (float));
-    window.multiplyWithWindowingTable (fftBuffer, static_cast<size_t> (fftSize));
+
+    for (int k = 0; k < newerPart; ++k)
+        fftBuffer[k] = ring[ringPos + k] * window[k];
+
+    for (int k = newerPart; k < fftSize; ++k)
+        fftBuffer[k] = ring[k - newerPart] * window[k];
 
     // Only bins 0..1023 are read below, and they come out the same whether or not the transform
     // also fills the mirrored upper half; leaving that half out saves a thousand magnitudes a frame.
     fft.performFrequencyOnlyForwardTransform (fftBuffer, true);
 
-    // The logarithms first, as independent calls the processor can overlap; then the sums, in bin order,
-    // in locals rather than members.
+    // Every step below is a loop over bins that runs in vector registers.
     float logMag[binCount];
-
-    for (int k = 0; k < binCount; ++k)
-        logMag[k] = std::log1p (fftBuffer[k]);
-
-    float fluxSum = 0.0f;
-    float onsetSum = 0.0f;
+    vectorLog1p (fftBuffer, logMag, binCount);
 
     for (int k = 0; k < binCount; ++k)
     {
-        const auto rise = std::max (logMag[k] - prevLogMag[k], 0.0f);
-        binFlux[k] = rise;
-        fluxSum += rise;
-        onsetSum += rise * fluxWeight[k];
+        binFlux[k] = std::max (logMag[k] - prevLogMag[k], 0.0f);
         prevLogMag[k] = logMag[k];
     }
 
-    totalFlux = fluxSum;
-    onsetStrength = onsetSum;
+    float weightedFlux[binCount];
+
+    for (int k = 0; k < binCount; ++k)
+        weightedFlux[k] = binFlux[k] * fluxWeight[k];
+
+    totalFlux = laneSum<spectrumLanes> (binFlux, 0, binCount);
+    onsetStrength = laneSum<spectrumLanes> (weightedFlux, 0, binCount);
 
     for (int j = 0; j < spectrumBandCount; ++j)
     {
         const auto lo = spectrumEdge[j];
         const auto hi = std::max (lo + 1, spectrumEdge[j + 1]);
-        float sum = 0.0f;
-
-        for (int k = lo; k < hi; ++k)
-            sum += fftBuffer[k];
-
-        spectrum[j] = sum / static_cast<float> (hi - lo);
+        spectrum[j] = laneSum<bandLanes> (fftBuffer, lo, hi) / static_cast<float> (hi - lo);
     }
 }
 
@@ -112,15 +167,8 @@ void SpectrumStage::measureBand (float loHz, float hiHz, float& rms, float& flux
     if (lo > hi)
         return;
 
-    float sumOfSquares = 0.0f;
-
-    for (int k = lo; k <= hi; ++k)
-    {
-        sumOfSquares += fftBuffer[k] * fftBuffer[k];
-        flux += binFlux[k];
-    }
-
-    rms = std::sqrt (sumOfSquares / static_cast<float> (hi - lo + 1));
+    flux = laneSum<bandLanes> (binFlux, lo, hi + 1);
+    rms = std::sqrt (laneSumOfSquares<bandLanes> (fftBuffer, lo, hi + 1) / static_cast<float> (hi - lo + 1));
 }
 
 } // namespace korvalin

@@ -1,18 +1,20 @@
 #pragma once
 
 #include "AnalysisFrame.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "RealFft.h"
 
 namespace korvalin
 {
 
 /** The frequency side of one analysis frame: windowed transform of the sample ring, per-bin
     log-magnitude flux with its onset weighting, the 96-band log-spaced spectrum, and per-band
-    measurements over the same magnitudes. */
+    measurements over the same magnitudes. The transform and the window (Hann, normalised to a sum of
+    fftSize, the framework's own table) are made at construction. */
 class SpectrumStage
 {
 public:
+    SpectrumStage();
+
     static constexpr int fftOrder = 11;
     static constexpr int fftSize = 1 << fftOrder;
     static constexpr int binCount = fftSize / 2;
@@ -20,9 +22,9 @@ public:
     /** Derives the bin width, spectrum edges and flux weights from the rate; clears the history. */
     void prepare (double sampleRate) noexcept;
 
-    /** Transforms the ring (oldest sample at `ringPos`) and computes flux, onset strength and spectrum. */
-    void analyse (const float* ring, int ringPos, const juce::dsp::FFT& fft,
-                  const juce::dsp::WindowingFunction<float>& window) noexcept;
+    /** Transforms the ring of fftSize samples (oldest sample at `ringPos`) and computes flux, onset
+        strength and spectrum. */
+    void analyse (const float* ring, int ringPos) noexcept;
 
     /** RMS magnitude and summed flux of the bins covering loHz..hiHz of the last analysed frame;
         both 0 when the range holds no bin. */
@@ -37,6 +39,8 @@ public:
     const float* getMagnitudes() const noexcept { return fftBuffer; }
 
 private:
+    RealFft fft { fftOrder };
+    float window[fftSize] {};
     float binHz = 0.0f;
     float fftBuffer[2 * fftSize] {};
     float prevLogMag[binCount] {};

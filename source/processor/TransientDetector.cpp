@@ -14,7 +14,6 @@ void TransientDetector::prepare (double sampleRate) noexcept
     refractorySamples = static_cast<int> (0.045 * sampleRate);
     samplesSinceTrigger = static_cast<int> (sampleRate);
     above = false;
-    triggerPending = false;
 }
 
 } // namespace korvalin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvalin
 {
@@ -16,31 +17,57 @@ public:
     /** One rectified sample; true when a transient fires on it. */
     bool process (float a) noexcept
     {
-        fast += (a - fast) * (a > fast ? attackCoef : releaseCoef);
-        slow += (a - slow) * slowCoef;
-        peakHold = std::max (a, 0.9995f * peakHold);  // a fixed factor per sample, whatever the rate
-        meanSquare += (a * a - meanSquare) * meanSquareCoef;
+        return processRun (&a, 1);
+    }
 
-        // Saturates instead of wrapping, so a detector left running for many hours keeps firing.
-        if (samplesSinceTrigger < maxSamplesSinceTrigger)
-            ++samplesSinceTrigger;
+    /** The samples (signed; each is rectified first) one after another; true when a transient fires on
+        any of them. The state lives in locals for the run, so the loop carries it in registers. */
+    bool processRun (const float* samples, int count) noexcept
+    {
+        auto f = fast, s = slow, peak = peakHold, ms = meanSquare;
+        auto since = samplesSinceTrigger;
+        auto isAbove = above;
+        auto fired = false;
 
-        if (fast > triggerRatio * slow + 0.0001f)
+        for (int i = 0; i < count; ++i)
         {
-            if (! above && samplesSinceTrigger > refractorySamples)
+            const auto a = std::abs (samples[i]);
+
+            // fast += (a - fast) * (a > fast ? attackCoef : releaseCoef), without a branch that noise would
+            // mispredict: attackCoef >= releaseCoef, so the attack step is the larger of the two when a
+            // rises above fast and the smaller otherwise, and rounding keeps that order; the larger one
+            // is therefore exactly the chosen one.
+            const auto rise = a - f;
+            f = std::max (f + rise * attackCoef, f + rise * releaseCoef);
+            s += (a - s) * slowCoef;
+            peak = std::max (a, 0.9995f * peak);  // a fixed factor per sample, whatever the rate
+            ms += (a * a - ms) * meanSquareCoef;
+
+            // Saturates instead of wrapping, so a detector left running for many hours keeps firing.
+            if (since < maxSamplesSinceTrigger)
+                ++since;
+
+            if (f > triggerRatio * s + 0.0001f)
             {
-                above = true;
-                triggerPending = true;
-                samplesSinceTrigger = 0;
+                if (! isAbove && since > refractorySamples)
+                {
+                    isAbove = true;
+                    fired = true;
+                    since = 0;
+                }
+            }
+            else
+            {
+                isAbove = false;
             }
         }
-        else
-        {
-            above = false;
-        }
 
-        const auto fired = triggerPending;
-        triggerPending = false;
+        fast = f;
+        slow = s;
+        peakHold = peak;
+        meanSquare = ms;
+        samplesSinceTrigger = since;
+        above = isAbove;
         return fired;
     }
 
@@ -65,7 +92,6 @@ private:
     int refractorySamples = 0;
     int samplesSinceTrigger = 0;
     bool above = false;
-    bool triggerPending = false;
 };
 
 } // namespace korvalin

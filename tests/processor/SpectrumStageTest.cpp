@@ -10,12 +10,6 @@ namespace korvalin
 namespace
 {
 
-struct Transform
-{
-    juce::dsp::FFT fft { SpectrumStage::fftOrder };
-    juce::dsp::WindowingFunction<float> window { SpectrumStage::fftSize, juce::dsp::WindowingFunction<float>::hann, true };
-};
-
 TEST (SpectrumStage, BinWidthAndEdgesAt44k)
 {
     SpectrumStage stage;
@@ -70,13 +64,12 @@ TEST (SpectrumStage, FluxWeightsByBinFrequency)
 
 TEST (SpectrumStage, SineAtABinCentreLandsInItsBinAndBand)
 {
-    Transform transform;
     SpectrumStage stage;
     stage.prepare (44100.0);
 
     const int bin = 46;  // about 990.5 Hz
     const auto ring = signals::sine (44100.0, bin * 44100.0 / 2048.0, 0.5f, 2048);
-    stage.analyse (ring.data(), 0, transform.fft, transform.window);
+    stage.analyse (ring.data(), 0);
 
     // A Hann window normalised to a sum of 2048 gives a bin-centred sine of amplitude A a peak of A * 1024.
     const auto* magnitudes = stage.getMagnitudes();
@@ -98,31 +91,29 @@ TEST (SpectrumStage, SineAtABinCentreLandsInItsBinAndBand)
 
 TEST (SpectrumStage, FluxCountsOnlyRisesAndRestartsEachFrame)
 {
-    Transform transform;
     SpectrumStage stage;
     stage.prepare (44100.0);
     const auto ring = signals::noise (0.5f, 2048);
     const auto silence = signals::silence (2048);
 
-    stage.analyse (ring.data(), 0, transform.fft, transform.window);
+    stage.analyse (ring.data(), 0);
     const auto firstFlux = stage.getTotalFlux();
     EXPECT_GT (firstFlux, 100.0f);
     EXPECT_GT (stage.getOnsetStrength(), 0.0f);
 
-    stage.analyse (ring.data(), 0, transform.fft, transform.window);  // same frame again: no change
+    stage.analyse (ring.data(), 0);  // same frame again: no change
     EXPECT_EQ (stage.getTotalFlux(), 0.0f);
     EXPECT_EQ (stage.getOnsetStrength(), 0.0f);
 
-    stage.analyse (silence.data(), 0, transform.fft, transform.window);  // everything falls: no positive change
+    stage.analyse (silence.data(), 0);  // everything falls: no positive change
     EXPECT_EQ (stage.getTotalFlux(), 0.0f);
 
-    stage.analyse (ring.data(), 0, transform.fft, transform.window);
+    stage.analyse (ring.data(), 0);
     EXPECT_FLOAT_EQ (stage.getTotalFlux(), firstFlux);
 }
 
 TEST (SpectrumStage, RingIsUnwrappedOldestSampleFirst)
 {
-    Transform transform;
     SpectrumStage straight, wrapped;
     straight.prepare (48000.0);
     wrapped.prepare (48000.0);
@@ -134,8 +125,8 @@ TEST (SpectrumStage, RingIsUnwrappedOldestSampleFirst)
     for (int k = 0; k < 2048; ++k)
         ring[static_cast<size_t> ((ringPos + k) % 2048)] = ordered[static_cast<size_t> (k)];
 
-    straight.analyse (ordered.data(), 0, transform.fft, transform.window);
-    wrapped.analyse (ring.data(), ringPos, transform.fft, transform.window);
+    straight.analyse (ordered.data(), 0);
+    wrapped.analyse (ring.data(), ringPos);
 
     for (int j = 0; j < spectrumBandCount; ++j)
         EXPECT_EQ (straight.getSpectrum()[j], wrapped.getSpectrum()[j]) << j;
@@ -143,11 +134,10 @@ TEST (SpectrumStage, RingIsUnwrappedOldestSampleFirst)
 
 TEST (SpectrumStage, BandBinRanges)
 {
-    Transform transform;
     SpectrumStage stage;
     stage.prepare (44100.0);
     const auto ring = signals::noise (0.5f, 2048, 3);
-    stage.analyse (ring.data(), 0, transform.fft, transform.window);
+    stage.analyse (ring.data(), 0);
     const auto* magnitudes = stage.getMagnitudes();
 
     auto rmsOver = [magnitudes] (int lo, int hi)
