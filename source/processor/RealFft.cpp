@@ -1,4 +1,5 @@
 #include "RealFft.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cassert>
@@ -16,16 +17,16 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 // Every array is a stream of its own (no two overlap), which lets the compiler run the loop in vector
 // registers.
 template <bool turned>
-void butterflyRun (int count,
-                   const float* __restrict aRe, const float* __restrict aIm,
-                   const float* __restrict bRe, const float* __restrict bIm,
-                   const float* __restrict cRe, const float* __restrict cIm,
-                   const float* __restrict dRe, const float* __restrict dIm,
-                   float* __restrict y0Re, float* __restrict y0Im,
-                   float* __restrict y1Re, float* __restrict y1Im,
-                   float* __restrict y2Re, float* __restrict y2Im,
-                   float* __restrict y3Re, float* __restrict y3Im,
-                   const float* __restrict w) noexcept
+inline void butterflies (int count,
+                         const float* __restrict aRe, const float* __restrict aIm,
+                         const float* __restrict bRe, const float* __restrict bIm,
+                         const float* __restrict cRe, const float* __restrict cIm,
+                         const float* __restrict dRe, const float* __restrict dIm,
+                         float* __restrict y0Re, float* __restrict y0Im,
+                         float* __restrict y1Re, float* __restrict y1Im,
+                         float* __restrict y2Re, float* __restrict y2Im,
+                         float* __restrict y3Re, float* __restrict y3Im,
+                         const float* __restrict w) noexcept
 {
     for (int q = 0; q < count; ++q)
     {
@@ -59,10 +60,41 @@ void butterflyRun (int count,
     }
 }
 
+KORVALIN_VECTOR_CLONES
+void turnedButterflies (int count,
+                        const float* __restrict aRe, const float* __restrict aIm,
+                        const float* __restrict bRe, const float* __restrict bIm,
+                        const float* __restrict cRe, const float* __restrict cIm,
+                        const float* __restrict dRe, const float* __restrict dIm,
+                        float* __restrict y0Re, float* __restrict y0Im,
+                        float* __restrict y1Re, float* __restrict y1Im,
+                        float* __restrict y2Re, float* __restrict y2Im,
+                        float* __restrict y3Re, float* __restrict y3Im,
+                        const float* __restrict w) noexcept
+{
+    butterflies<true> (count, aRe, aIm, bRe, bIm, cRe, cIm, dRe, dIm, y0Re, y0Im, y1Re, y1Im, y2Re, y2Im, y3Re, y3Im, w);
+}
+
+// The last pass's butterflies, whose only twiddles are 1.
+KORVALIN_VECTOR_CLONES
+void plainButterflies (int count,
+                       const float* __restrict aRe, const float* __restrict aIm,
+                       const float* __restrict bRe, const float* __restrict bIm,
+                       const float* __restrict cRe, const float* __restrict cIm,
+                       const float* __restrict dRe, const float* __restrict dIm,
+                       float* __restrict y0Re, float* __restrict y0Im,
+                       float* __restrict y1Re, float* __restrict y1Im,
+                       float* __restrict y2Re, float* __restrict y2Im,
+                       float* __restrict y3Re, float* __restrict y3Im) noexcept
+{
+    butterflies<false> (count, aRe, aIm, bRe, bIm, cRe, cIm, dRe, dIm, y0Re, y0Im, y1Re, y1Im, y2Re, y2Im, y3Re, y3Im,
+                        nullptr);
+}
+
 // A pass whose stride is known at compile time: the outputs of one twiddle lie at known distances, so
 // the few butterflies per twiddle run in vector registers without a loop and a call of their own.
 template <int stride>
-void fixedStridePass (int quarter, const float* __restrict inRe, const float* __restrict inIm,
+inline void fixedStridePass (int quarter, const float* __restrict inRe, const float* __restrict inIm,
                       float* __restrict outRe, float* __restrict outIm, const float* __restrict twiddles) noexcept
 {
     const auto jump = stride * quarter;
@@ -97,8 +129,23 @@ void fixedStridePass (int quarter, const float* __restrict inRe, const float* __
     }
 }
 
+KORVALIN_VECTOR_CLONES
+void stride4Pass (int quarter, const float* __restrict inRe, const float* __restrict inIm,
+                  float* __restrict outRe, float* __restrict outIm, const float* __restrict twiddles) noexcept
+{
+    fixedStridePass<4> (quarter, inRe, inIm, outRe, outIm, twiddles);
+}
+
+KORVALIN_VECTOR_CLONES
+void stride16Pass (int quarter, const float* __restrict inRe, const float* __restrict inIm,
+                   float* __restrict outRe, float* __restrict outIm, const float* __restrict twiddles) noexcept
+{
+    fixedStridePass<16> (quarter, inRe, inIm, outRe, outIm, twiddles);
+}
+
 // The first pass, where the twiddles change with every butterfly and the four results of butterfly p
 // land next to each other at 4p: the loop runs along the twiddles.
+KORVALIN_VECTOR_CLONES
 void firstPass (int quarter, const float* __restrict inRe, const float* __restrict inIm,
                 const float* __restrict w1Re, const float* __restrict w1Im,
                 const float* __restrict w2Re, const float* __restrict w2Im,
@@ -133,6 +180,7 @@ void firstPass (int quarter, const float* __restrict inRe, const float* __restri
 }
 
 // The last pass when the point count is an odd power of two: two-point butterflies, whose twiddle is 1.
+KORVALIN_VECTOR_CLONES
 void twoPointRun (int count,
                   const float* __restrict aRe, const float* __restrict aIm,
                   const float* __restrict bRe, const float* __restrict bIm,
@@ -145,6 +193,39 @@ void twoPointRun (int count,
         sumIm[q] = aIm[q] + bIm[q];
         difRe[q] = aRe[q] - bRe[q];
         difIm[q] = aIm[q] - bIm[q];
+    }
+}
+
+// Even samples become the real parts and odd samples the imaginary parts of half as many points.
+KORVALIN_VECTOR_CLONES
+void deinterleave (int half, const float* __restrict input, float* __restrict re, float* __restrict im) noexcept
+{
+    for (int n = 0; n < half; ++n)
+    {
+        re[n] = input[2 * n];
+        im[n] = input[2 * n + 1];
+    }
+}
+
+// Magnitudes of bins 1 .. half-1 from Z, the transform of the packed points: the even samples' spectrum is
+// (Z[k] + conj Z[half-k]) / 2, the odd samples' (Z[k] - conj Z[half-k]) / 2i, and X[k] = even + w^k odd
+// with w = exp (-2πi / size).
+KORVALIN_VECTOR_CLONES
+void unpackedMagnitudes (int half, const float* __restrict zRe, const float* __restrict zIm,
+                         const float* __restrict wRe, const float* __restrict wIm, float* __restrict output) noexcept
+{
+    for (int k = 1; k < half; ++k)
+    {
+        const auto mirrored = half - k;
+        const auto evenRe = zRe[k] + zRe[mirrored];
+        const auto evenIm = zIm[k] - zIm[mirrored];
+        const auto oddRe = zIm[k] + zIm[mirrored];
+        const auto oddIm = zRe[mirrored] - zRe[k];
+        const auto xRe = evenRe + (wRe[k] * oddRe - wIm[k] * oddIm);
+        const auto xIm = evenIm + (wRe[k] * oddIm + wIm[k] * oddRe);
+
+        // Everything above was twice the bin; halving is exact.
+        output[k] = 0.5f * std::sqrt (xRe * xRe + xIm * xIm);
     }
 }
 
@@ -227,15 +308,7 @@ void RealFft::performFrequencyOnlyForwardTransform (float* inputOutputData, bool
 
 void RealFft::transformPacked (const float* input) noexcept
 {
-    // Even samples become the real parts and odd samples the imaginary parts of half as many points.
-    auto* re = workRe[0].data();
-    auto* im = workIm[0].data();
-
-    for (int n = 0; n < half; ++n)
-    {
-        re[n] = input[2 * n];
-        im[n] = input[2 * n + 1];
-    }
+    deinterleave (half, input, workRe[0].data(), workIm[0].data());
 
     resultIndex = 0;
 
@@ -272,13 +345,13 @@ void RealFft::radix4Pass (const Pass& pass, const float* inRe, const float* inIm
 
     if (stride == 4 && quarter > 1)
     {
-        fixedStridePass<4> (quarter, inRe, inIm, outRe, outIm, twiddles);
+        stride4Pass (quarter, inRe, inIm, outRe, outIm, twiddles);
         return;
     }
 
     if (stride == 16 && quarter > 1)
     {
-        fixedStridePass<16> (quarter, inRe, inIm, outRe, outIm, twiddles);
+        stride16Pass (quarter, inRe, inIm, outRe, outIm, twiddles);
         return;
     }
 
@@ -293,15 +366,15 @@ void RealFft::radix4Pass (const Pass& pass, const float* inRe, const float* inIm
 
         // The last pass's only twiddles are 1.
         if (quarter == 1)
-            butterflyRun<false> (stride, aRe, aIm, aRe + jump, aIm + jump, aRe + 2 * jump, aIm + 2 * jump,
-                                 aRe + 3 * jump, aIm + 3 * jump,
-                                 yRe, yIm, yRe + stride, yIm + stride, yRe + 2 * stride, yIm + 2 * stride,
-                                 yRe + 3 * stride, yIm + 3 * stride, twiddles);
+            plainButterflies (stride, aRe, aIm, aRe + jump, aIm + jump, aRe + 2 * jump, aIm + 2 * jump,
+                              aRe + 3 * jump, aIm + 3 * jump,
+                              yRe, yIm, yRe + stride, yIm + stride, yRe + 2 * stride, yIm + 2 * stride,
+                              yRe + 3 * stride, yIm + 3 * stride);
         else
-            butterflyRun<true> (stride, aRe, aIm, aRe + jump, aIm + jump, aRe + 2 * jump, aIm + 2 * jump,
-                                aRe + 3 * jump, aIm + 3 * jump,
-                                yRe, yIm, yRe + stride, yIm + stride, yRe + 2 * stride, yIm + 2 * stride,
-                                yRe + 3 * stride, yIm + 3 * stride, twiddles + 6 * p);
+            turnedButterflies (stride, aRe, aIm, aRe + jump, aIm + jump, aRe + 2 * jump, aIm + 2 * jump,
+                               aRe + 3 * jump, aIm + 3 * jump,
+                               yRe, yIm, yRe + stride, yIm + stride, yRe + 2 * stride, yIm + 2 * stride,
+                               yRe + 3 * stride, yIm + 3 * stride, twiddles + 6 * p);
     }
 }
 
@@ -315,29 +388,12 @@ void RealFft::radix2Pass (const Pass& pass, const float* inRe, const float* inIm
 
 void RealFft::writeMagnitudes (float* output, bool ignoreNegativeFreqs) const noexcept
 {
-    // Z = transform of the packed points. The even samples' spectrum is (Z[k] + conj Z[half-k]) / 2, the
-    // odd samples' (Z[k] - conj Z[half-k]) / 2i, and X[k] = even + exp (-2πik / size) odd.
     const auto* zRe = workRe[resultIndex].data();
     const auto* zIm = workIm[resultIndex].data();
-    const auto* wRe = unpackRe.data();
-    const auto* wIm = unpackIm.data();
 
     output[0] = std::abs (zRe[0] + zIm[0]);
     output[half] = std::abs (zRe[0] - zIm[0]);
-
-    for (int k = 1; k < half; ++k)
-    {
-        const auto mirrored = half - k;
-        const auto evenRe = zRe[k] + zRe[mirrored];
-        const auto evenIm = zIm[k] - zIm[mirrored];
-        const auto oddRe = zIm[k] + zIm[mirrored];
-        const auto oddIm = zRe[mirrored] - zRe[k];
-        const auto xRe = evenRe + (wRe[k] * oddRe - wIm[k] * oddIm);
-        const auto xIm = evenIm + (wRe[k] * oddIm + wIm[k] * oddRe);
-
-        // Everything above was twice the bin; halving is exact.
-        output[k] = 0.5f * std::sqrt (xRe * xRe + xIm * xIm);
-    }
+    unpackedMagnitudes (half, zRe, zIm, unpackRe.data(), unpackIm.data(), output);
 
     auto* rest = output + half + 1;
 

@@ -1,4 +1,5 @@
 #include "VectorLog1p.h"
+#include "VectorClones.h"
 
 #include <cstdint>
 #include <cstring>
@@ -6,6 +7,7 @@
 namespace korvalin
 {
 
+KORVALIN_VECTOR_CLONES
 void vectorLog1p (const float* source, float* destination, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
