@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvalin
@@ -127,6 +128,91 @@ TEST (TransientDetector, PeakHoldDecaysByAFixedFactorPerSample)
     EXPECT_FLOAT_EQ (detector.getPeakHold(), 0.9995f);
     detector.process (0.1f);
     EXPECT_FLOAT_EQ (detector.getPeakHold(), 0.9995f * 0.9995f);
+}
+
+// The literal per-sample rule, choosing the coefficient by comparison, as the reference for the detector.
+struct ReferenceDetector
+{
+    explicit ReferenceDetector (const TransientDetector& prepared)
+        : attack (prepared.getAttackCoef()), release (prepared.getReleaseCoef()), slowCoef (prepared.getSlowCoef()),
+          meanSquareCoef (prepared.getMeanSquareCoef()), refractory (prepared.getRefractorySamples()),
+          since (prepared.getSamplesSinceTrigger())
+    {
+    }
+
+    bool process (float a)
+    {
+        fast += (a - fast) * (a > fast ? attack : release);
+        slow += (a - slow) * slowCoef;
+        peak = std::max (a, 0.9995f * peak);
+        meanSquare += (a * a - meanSquare) * meanSquareCoef;
+        ++since;
+
+        if (fast > 1.6f * slow + 0.0001f)
+        {
+            if (! above && since > refractory)
+            {
+                above = true;
+                since = 0;
+                return true;
+            }
+        }
+        else
+        {
+            above = false;
+        }
+
+        return false;
+    }
+
+    float attack, release, slowCoef, meanSquareCoef;
+    int refractory, since;
+    float fast = 0.0f, slow = 0.0f, peak = 0.0f, meanSquare = 0.0f;
+    bool above = false;
+};
+
+TEST (TransientDetector, RunsMatchTheLiteralRuleBitForBit)
+{
+    // Noise bursts, clicks and a sine of both signs, at two rates, fed in runs of many lengths: the state
+    // after every run is exactly the literal rule's, and a run reports a transient when one of its samples fired.
+    for (const auto sampleRate : { 44100.0, 48000.0 })
+    {
+        auto samples = signals::concat (signals::noiseBursts (sampleRate, 0.05, 0.3, 0.8f, 48000, 11),
+                                        signals::clickTrack (sampleRate, 140.0, 0.9f, 48000, 300));
+        const auto tone = signals::sine (sampleRate, 97.0, 0.4f, static_cast<int> (samples.size()));
+
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] += tone[i];
+
+        TransientDetector detector;
+        detector.prepare (sampleRate);
+        ReferenceDetector reference (detector);
+        const int runLengths[] { 1, 7, 64, 511, 512, 3, 1000, 2 };
+        size_t position = 0;
+        int firedRuns = 0;
+
+        for (int run = 0; position < samples.size(); ++run)
+        {
+            const auto length = std::min (static_cast<size_t> (runLengths[run % 8]), samples.size() - position);
+            auto expected = false;
+
+            for (size_t i = 0; i < length; ++i)
+                expected = reference.process (std::abs (samples[position + i])) || expected;
+
+            const auto fired = detector.processRun (samples.data() + position, static_cast<int> (length));
+            position += length;
+            firedRuns += fired ? 1 : 0;
+
+            ASSERT_EQ (fired, expected) << sampleRate << " run " << run;
+            ASSERT_EQ (detector.getFast(), reference.fast) << sampleRate << " run " << run;
+            ASSERT_EQ (detector.getSlow(), reference.slow) << sampleRate << " run " << run;
+            ASSERT_EQ (detector.getPeakHold(), reference.peak) << sampleRate << " run " << run;
+            ASSERT_EQ (detector.getMeanSquare(), reference.meanSquare) << sampleRate << " run " << run;
+            ASSERT_EQ (detector.getSamplesSinceTrigger(), reference.since) << sampleRate << " run " << run;
+        }
+
+        EXPECT_GT (firedRuns, 5) << sampleRate;  // the bursts and clicks do fire
+    }
 }
 
 } // namespace
