@@ -101,7 +101,9 @@ TEST_F (KorvalinSyncEditorDialogs, ClosingTheEditorClosesItsDialogs)
     const auto open = access.openDialogs();
     ASSERT_EQ (open.size(), 2);
     juce::Component::SafePointer<juce::DialogWindow> first (open[0]), second (open[1]);
-    juce::Component::SafePointer<juce::Component> panel (open[1]->getContentComponent());
+    auto* secondDialog = open[1];
+    ASSERT_NE (secondDialog, nullptr);
+    juce::Component::SafePointer<juce::Component> panel (secondDialog->getContentComponent());
 
     editor.reset();
 
