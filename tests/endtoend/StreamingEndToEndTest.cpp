@@ -2,6 +2,7 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "support/FakeHueBridge.h"
 #include "support/HueStreamDecoder.h"
+#include "support/PacketRecorder.h"
 #include "support/ProcessorFeeding.h"
 #include "support/ScopedUserHome.h"
 #include "ui/BridgeFile.h"
@@ -138,13 +139,6 @@ private:
     std::vector<Clock::time_point> onsetTimes;
 };
 
-struct TimedPacket
-{
-    Clock::time_point arrival;
-    test::DecodedHueStream packet;
-    size_t byteSize = 0;
-};
-
 class StreamingEndToEnd : public ::testing::Test
 {
 protected:
@@ -154,12 +148,7 @@ protected:
         ASSERT_TRUE (bridge.startDtls (2100));
         anchor = std::make_unique<test::TrustAnchorOverride> (bridge.getCertificateAuthority());
 
-        bridge.getStream().setPacketCallback ([this] (const juce::MemoryBlock& bytes)
-        {
-            TimedPacket timed { Clock::now(), test::decodeHueStream (bytes), bytes.getSize() };
-            const std::lock_guard<std::mutex> lock (packetLock);
-            packets.push_back (timed);
-        });
+        recorder = std::make_unique<test::PacketRecorder> (bridge.getStream());
 
         settings = bridge.makeStreamSettings();
         juce::Array<int> ids;
@@ -182,7 +171,7 @@ protected:
         secondAudio.reset();
         first.reset();
         second.reset();
-        bridge.getStream().setPacketCallback (nullptr);
+        recorder.reset();
     }
 
     void connect()
@@ -192,34 +181,16 @@ protected:
         ASSERT_TRUE (bridge.getStream().waitForPackets (10, 10000));
     }
 
-    std::vector<TimedPacket> packetsSince (Clock::time_point start)
+    std::vector<test::TimedPacket> packetsSince (Clock::time_point start) const { return recorder->since (start); }
+
+    std::vector<test::TimedPacket> collectFor (std::chrono::milliseconds span) const
     {
-        const std::lock_guard<std::mutex> lock (packetLock);
-        std::vector<TimedPacket> result;
-        for (const auto& p : packets)
-            if (p.arrival >= start)
-                result.push_back (p);
-        return result;
+        return recorder->collectFor (span);
     }
 
-    std::vector<TimedPacket> collectFor (std::chrono::milliseconds span)
+    static double meanBrightness (const std::vector<test::TimedPacket>& list)
     {
-        const auto start = Clock::now();
-        std::this_thread::sleep_for (span);
-        return packetsSince (start);
-    }
-
-    static double meanBrightness (const std::vector<TimedPacket>& list)
-    {
-        double sum = 0.0;
-        int count = 0;
-        for (const auto& p : list)
-            for (const auto& light : p.packet.lights)
-            {
-                sum += light.brightness;
-                ++count;
-            }
-        return count > 0 ? sum / count : 0.0;
+        return test::PacketRecorder::meanBrightness (list);
     }
 
     test::ScopedUserHome home;
@@ -228,8 +199,7 @@ protected:
     BridgeSettings settings;
     std::unique_ptr<KorvalinSyncProcessor> first, second;
     std::unique_ptr<AudioThread> firstAudio, secondAudio;
-    std::mutex packetLock;
-    std::vector<TimedPacket> packets;
+    std::unique_ptr<test::PacketRecorder> recorder;
 };
 
 TEST_F (StreamingEndToEnd, PacketsFlowAtFiftyPerSecondAndFollowTheMusic)

@@ -1,5 +1,5 @@
 #include "support/FakeHueBridge.h"
-#include "support/HueStreamDecoder.h"
+#include "support/PacketRecorder.h"
 #include "support/PulseServerFixture.h"
 #include "support/ScopedUserHome.h"
 #include "support/WaitFor.h"
@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,8 +15,6 @@ namespace korvalin
 {
 namespace
 {
-
-using Clock = std::chrono::steady_clock;
 
 /** Runs a short command and returns what it printed, or an empty string when it failed. */
 juce::String runCommand (const juce::StringArray& arguments)
@@ -88,11 +85,7 @@ protected:
         ASSERT_TRUE (bridge.startHttps (443));
         ASSERT_TRUE (bridge.startDtls (2100));
         anchor = std::make_unique<test::TrustAnchorOverride> (bridge.getCertificateAuthority());
-        bridge.getStream().setPacketCallback ([this] (const juce::MemoryBlock& bytes)
-        {
-            const std::lock_guard<std::mutex> lock (packetLock);
-            packets.push_back ({ Clock::now(), test::decodeHueStream (bytes), bytes.getSize() });
-        });
+        recorder = std::make_unique<test::PacketRecorder> (bridge.getStream());
 
         settings = bridge.makeStreamSettings();
         juce::Array<int> ids;
@@ -106,7 +99,7 @@ protected:
     {
         if (program.isRunning())
             program.kill();
-        bridge.getStream().setPacketCallback (nullptr);
+        recorder.reset();
     }
 
     /** Starts the program (it inherits this process's home, display, sound server and trust anchor). */
@@ -118,36 +111,14 @@ protected:
         juce::Thread::sleep (500);   // let the first layout and paint settle before clicking
     }
 
-    struct TimedPacket
+    std::vector<test::TimedPacket> collectFor (std::chrono::milliseconds span) const
     {
-        Clock::time_point arrival;
-        test::DecodedHueStream packet;
-        size_t byteSize = 0;
-    };
-
-    std::vector<TimedPacket> collectFor (std::chrono::milliseconds span)
-    {
-        const auto start = Clock::now();
-        std::this_thread::sleep_for (span);
-        const std::lock_guard<std::mutex> lock (packetLock);
-        std::vector<TimedPacket> result;
-        for (const auto& p : packets)
-            if (p.arrival >= start)
-                result.push_back (p);
-        return result;
+        return recorder->collectFor (span);
     }
 
-    static double meanBrightness (const std::vector<TimedPacket>& list)
+    static double meanBrightness (const std::vector<test::TimedPacket>& list)
     {
-        double sum = 0.0;
-        int count = 0;
-        for (const auto& p : list)
-            for (const auto& light : p.packet.lights)
-            {
-                sum += light.brightness;
-                ++count;
-            }
-        return count > 0 ? sum / count : 0.0;
+        return test::PacketRecorder::meanBrightness (list);
     }
 
     test::ScopedUserHome home;
@@ -156,8 +127,7 @@ protected:
     BridgeSettings settings;
     juce::ChildProcess program;
     ProgramWindow window;
-    std::mutex packetLock;
-    std::vector<TimedPacket> packets;
+    std::unique_ptr<test::PacketRecorder> recorder;
 };
 
 TEST_F (StandaloneProgram, ConnectStreamsToTheBridgeOfTheSavedFile)

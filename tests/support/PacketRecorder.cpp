@@ -1,0 +1,54 @@
+#include "PacketRecorder.h"
+
+#include <thread>
+
+namespace korvalin::test
+{
+
+PacketRecorder::PacketRecorder (FakeDtlsServer& streamToRecord)
+    : stream (streamToRecord)
+{
+    stream.setPacketCallback ([this] (const juce::MemoryBlock& bytes)
+    {
+        TimedPacket timed { Clock::now(), decodeHueStream (bytes), bytes.getSize() };
+        const std::lock_guard<std::mutex> guard (lock);
+        packets.push_back (std::move (timed));
+    });
+}
+
+PacketRecorder::~PacketRecorder()
+{
+    stream.setPacketCallback (nullptr);
+}
+
+std::vector<TimedPacket> PacketRecorder::since (Clock::time_point start) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    std::vector<TimedPacket> result;
+    for (const auto& p : packets)
+        if (p.arrival >= start)
+            result.push_back (p);
+    return result;
+}
+
+std::vector<TimedPacket> PacketRecorder::collectFor (std::chrono::milliseconds span) const
+{
+    const auto start = Clock::now();
+    std::this_thread::sleep_for (span);
+    return since (start);
+}
+
+double PacketRecorder::meanBrightness (const std::vector<TimedPacket>& list)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (const auto& p : list)
+        for (const auto& light : p.packet.lights)
+        {
+            sum += light.brightness;
+            ++count;
+        }
+    return count > 0 ? sum / count : 0.0;
+}
+
+} // namespace korvalin::test
