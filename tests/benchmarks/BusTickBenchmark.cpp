@@ -1,4 +1,5 @@
 #include "engine/KorvalinBus.h"
+#include "support/LoopbackBridgeSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,14 +31,8 @@ void busTick (benchmark::State& state)
     const auto lights = static_cast<int> (state.range (1));
 
     auto bus = getSharedBus();
-    BridgeSettings settings;
-    settings.bridgeIp = "127.0.0.1";
-    settings.username = "user";
-    settings.clientKey = "00ff";
+    auto settings = test::makeLoopbackBridgeSettings (lights, 0);
     settings.entertainmentConfigId = "00000000-0000-0000-0000-000000000001";
-    settings.channelCount = lights;
-    for (int i = 0; i < lights; ++i)
-        settings.channelIds[i] = static_cast<uint8_t> (i);
     bus->setBridgeSettings (settings);
 
     std::vector<InstanceSlot*> slots;

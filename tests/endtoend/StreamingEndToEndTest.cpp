@@ -181,18 +181,6 @@ protected:
         ASSERT_TRUE (bridge.getStream().waitForPackets (10, 10000));
     }
 
-    std::vector<test::TimedPacket> packetsSince (Clock::time_point start) const { return recorder->since (start); }
-
-    std::vector<test::TimedPacket> collectFor (std::chrono::milliseconds span) const
-    {
-        return recorder->collectFor (span);
-    }
-
-    static double meanBrightness (const std::vector<test::TimedPacket>& list)
-    {
-        return test::PacketRecorder::meanBrightness (list);
-    }
-
     test::ScopedUserHome home;
     test::FakeHueBridge bridge;
     std::unique_ptr<test::TrustAnchorOverride> anchor;
@@ -207,7 +195,7 @@ TEST_F (StreamingEndToEnd, PacketsFlowAtFiftyPerSecondAndFollowTheMusic)
     firstAudio->play (AudioThread::groove);
     connect();
 
-    const auto loud = collectFor (std::chrono::milliseconds (3000));
+    const auto loud = recorder->collectFor (std::chrono::milliseconds (3000));
     const auto rate = loud.size() / 3.0;
     RecordProperty ("packets_per_second", std::to_string (rate));
     EXPECT_GT (rate, 45.0);
@@ -230,10 +218,10 @@ TEST_F (StreamingEndToEnd, PacketsFlowAtFiftyPerSecondAndFollowTheMusic)
 
     firstAudio->play (AudioThread::silence);
     std::this_thread::sleep_for (std::chrono::milliseconds (1500));
-    const auto quiet = collectFor (std::chrono::milliseconds (1000));
+    const auto quiet = recorder->collectFor (std::chrono::milliseconds (1000));
 
-    const auto loudMean = meanBrightness (loud);
-    const auto quietMean = meanBrightness (quiet);
+    const auto loudMean = test::PacketRecorder::meanBrightness (loud);
+    const auto quietMean = test::PacketRecorder::meanBrightness (quiet);
     RecordProperty ("mean_brightness_loud", std::to_string (loudMean));
     RecordProperty ("mean_brightness_silent", std::to_string (quietMean));
     EXPECT_GT (loudMean, 10000.0);
@@ -279,7 +267,7 @@ TEST_F (StreamingEndToEnd, InstancesMergeByTheirPolicies)
     {
         setParameter (*second, "mergePolicy", c.policy);
         std::this_thread::sleep_for (std::chrono::milliseconds (300));
-        const auto window = collectFor (std::chrono::milliseconds (1000));
+        const auto window = recorder->collectFor (std::chrono::milliseconds (1000));
         ASSERT_FALSE (window.empty());
 
         int redFirst = 0, blueRest = 0;
@@ -307,7 +295,7 @@ TEST_F (StreamingEndToEnd, IdentifyFlashesOneLightWhiteForFiftyTicks)
     const auto start = Clock::now();
     first->identifyChannel (1);
     std::this_thread::sleep_for (std::chrono::milliseconds (2000));
-    const auto window = packetsSince (start);
+    const auto window = recorder->since (start);
 
     int white = 0;
     for (const auto& p : window)
@@ -332,7 +320,7 @@ TEST_F (StreamingEndToEnd, DisconnectSendsTheStopRequestAndEndsThePackets)
     EXPECT_TRUE (bridge.getStream().waitForCloseNotifies (1, 2000));
 
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    EXPECT_TRUE (collectFor (std::chrono::milliseconds (500)).empty());
+    EXPECT_TRUE (recorder->collectFor (std::chrono::milliseconds (500)).empty());
 }
 
 TEST_F (StreamingEndToEnd, ReconnectsByItselfWhenTheBridgeStreamReturns)
@@ -356,11 +344,11 @@ TEST_F (StreamingEndToEnd, ReconnectsByItselfWhenTheBridgeStreamReturns)
     while (! flowing && Clock::now() < returned + std::chrono::seconds (15))
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        flowing = ! packetsSince (returned).empty();
+        flowing = ! recorder->since (returned).empty();
     }
 
     ASSERT_TRUE (flowing);
-    const auto seconds = std::chrono::duration<double> (packetsSince (returned).front().arrival - returned).count();
+    const auto seconds = std::chrono::duration<double> (recorder->since (returned).front().arrival - returned).count();
     RecordProperty ("seconds_from_return_to_first_packet", std::to_string (seconds));
     std::cout << "reconnect: first packet " << seconds << " s after the bridge's stream returned" << std::endl;
 }
@@ -379,7 +367,7 @@ TEST_F (StreamingEndToEnd, LatencyFromAnOnsetToTheFirstPacketShowingIt)
     for (const auto onset : onsets)
     {
         // The first packet after the onset whose brightest light stands clearly above the dark between clicks.
-        for (const auto& p : packetsSince (onset))
+        for (const auto& p : recorder->since (onset))
         {
             const auto brightest = std::max_element (p.packet.lights.begin(), p.packet.lights.end(),
                                                      [] (const auto& a, const auto& b) { return a.brightness < b.brightness; });

@@ -1,6 +1,7 @@
 #include "engine/InstanceLightOptions.h"
 #include "engine/KorvalinBus.h"
 #include "engine/MergeLight.h"
+#include "support/LoopbackBridgeSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +33,7 @@ protected:
 
     void setChannels (int count)
     {
-        BridgeSettings settings;
-        settings.bridgeIp = "127.0.0.1";
-        settings.username = "user";
-        settings.clientKey = "00ff";
-        settings.entertainmentConfigId = "area";
-        settings.channelCount = count;
-        for (int i = 0; i < maxChannels; ++i)
-            settings.channelIds[i] = static_cast<uint8_t> (10 + i);
-        bus->setBridgeSettings (settings);
+        bus->setBridgeSettings (test::makeLoopbackBridgeSettings (count));
     }
 
     InstanceSlot& addSlot()

@@ -111,16 +111,6 @@ protected:
         juce::Thread::sleep (500);   // let the first layout and paint settle before clicking
     }
 
-    std::vector<test::TimedPacket> collectFor (std::chrono::milliseconds span) const
-    {
-        return recorder->collectFor (span);
-    }
-
-    static double meanBrightness (const std::vector<test::TimedPacket>& list)
-    {
-        return test::PacketRecorder::meanBrightness (list);
-    }
-
     test::ScopedUserHome home;
     test::FakeHueBridge bridge;
     std::unique_ptr<test::TrustAnchorOverride> anchor;
@@ -140,7 +130,7 @@ TEST_F (StandaloneProgram, ConnectStreamsToTheBridgeOfTheSavedFile)
     ASSERT_TRUE (bridge.getStream().waitForPackets (10, 10000)) << "no stream after Connect";
     EXPECT_EQ (bridge.getLastStreamAction (settings.entertainmentConfigId), "start");
 
-    const auto received = collectFor (std::chrono::milliseconds (2000));
+    const auto received = recorder->collectFor (std::chrono::milliseconds (2000));
     const auto rate = static_cast<double> (received.size()) / 2.0;
     RecordProperty ("packets_per_second", std::to_string (rate));
     EXPECT_GT (rate, 45.0);
@@ -160,7 +150,7 @@ TEST_F (StandaloneProgram, ConnectStreamsToTheBridgeOfTheSavedFile)
     EXPECT_TRUE (test::waitFor ([this] { return bridge.getLastStreamAction (settings.entertainmentConfigId) == "stop"; },
                                 5000));
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
-    EXPECT_TRUE (collectFor (std::chrono::milliseconds (500)).empty());
+    EXPECT_TRUE (recorder->collectFor (std::chrono::milliseconds (500)).empty());
 }
 
 TEST_F (StandaloneProgram, SysAudioMakesTheLightsFollowWhatTheComputerPlays)
@@ -178,16 +168,16 @@ TEST_F (StandaloneProgram, SysAudioMakesTheLightsFollowWhatTheComputerPlays)
     ASSERT_TRUE (window.clickInEditor (sysAudioX, buttonRowY));
 
     std::this_thread::sleep_for (std::chrono::milliseconds (1500));
-    const auto before = meanBrightness (collectFor (std::chrono::milliseconds (1000)));
+    const auto before = test::PacketRecorder::meanBrightness (recorder->collectFor (std::chrono::milliseconds (1000)));
 
     auto player = sound.playTone ("speakers", 110.0, 0.7f);
     ASSERT_NE (player, nullptr);
     std::this_thread::sleep_for (std::chrono::milliseconds (1500));
-    const auto playing = meanBrightness (collectFor (std::chrono::milliseconds (1500)));
+    const auto playing = test::PacketRecorder::meanBrightness (recorder->collectFor (std::chrono::milliseconds (1500)));
     player.reset();
 
     std::this_thread::sleep_for (std::chrono::milliseconds (2000));
-    const auto after = meanBrightness (collectFor (std::chrono::milliseconds (1000)));
+    const auto after = test::PacketRecorder::meanBrightness (recorder->collectFor (std::chrono::milliseconds (1000)));
 
     RecordProperty ("mean_brightness_before", std::to_string (before));
     RecordProperty ("mean_brightness_playing", std::to_string (playing));
@@ -200,7 +190,7 @@ TEST_F (StandaloneProgram, SysAudioMakesTheLightsFollowWhatTheComputerPlays)
     ASSERT_TRUE (window.clickInEditor (sysAudioX, buttonRowY));
     player = sound.playTone ("speakers", 110.0, 0.7f);
     std::this_thread::sleep_for (std::chrono::milliseconds (1500));
-    EXPECT_LT (meanBrightness (collectFor (std::chrono::milliseconds (1000))), 1000.0);
+    EXPECT_LT (test::PacketRecorder::meanBrightness (recorder->collectFor (std::chrono::milliseconds (1000))), 1000.0);
 }
 
 } // namespace

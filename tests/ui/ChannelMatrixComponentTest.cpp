@@ -2,6 +2,7 @@
 #include "processor/DefaultBandColours.h"
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/StatePropertyIds.h"
+#include "support/LoopbackBridgeSettings.h"
 #include "support/ScopedUserHome.h"
 #include "ui/BridgeFile.h"
 #include "ui/ChannelMatrixComponent.h"
@@ -36,15 +37,7 @@ protected:
 
     void setBusChannels (int count)
     {
-        BridgeSettings settings;
-        settings.bridgeIp = "127.0.0.1";
-        settings.username = "user";
-        settings.clientKey = "00ff";
-        settings.entertainmentConfigId = "area";
-        settings.channelCount = count;
-        for (int i = 0; i < maxChannels; ++i)
-            settings.channelIds[i] = static_cast<uint8_t> (10 + i);
-        processor.bus->setBridgeSettings (settings);
+        processor.bus->setBridgeSettings (test::makeLoopbackBridgeSettings (count));
     }
 
     void setBandCount (int count)
