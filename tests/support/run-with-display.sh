@@ -3,15 +3,28 @@
 # Usage: run-with-display.sh <program> [arguments...]
 set -eu
 work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-tries=0
-while [ ! -s "$work/display" ] && [ "$tries" -lt 100 ]; do
-    sleep 0.05
-    tries=$((tries + 1))
+xvfb=
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; [ -n "$xvfb" ] && wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+
+# Xvfb picks a free display number itself; when several start at once, one may lose the race for a
+# number and exit, so a server that ends before it reports its display is started again.
+attempt=0
+while [ ! -s "$work/display" ] && [ "$attempt" -lt 5 ]; do
+    attempt=$((attempt + 1))
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb=$!
+    tries=0
+    while [ ! -s "$work/display" ] && [ "$tries" -lt 200 ] && kill -0 "$xvfb" 2>/dev/null; do
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+    if [ ! -s "$work/display" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+        xvfb=
+    fi
 done
-[ -s "$work/display" ] || { echo "the virtual display did not start" >&2; exit 1; }
+[ -s "$work/display" ] || { echo "the virtual display did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 # The framework's windows set and read properties whose atoms a window manager would create; with none
 # running they do not exist, the framework passes atom 0 and the X error ends the process. Create them
