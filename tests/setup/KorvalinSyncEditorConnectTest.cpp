@@ -1,5 +1,6 @@
 #include "support/FakeBridgeFixture.h"
 #include "support/KorvalinSyncEditorTestAccess.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedUserHome.h"
 #include "support/WaitFor.h"
 #include "ui/BrandColours.h"
@@ -14,6 +15,8 @@ namespace korvalin
 {
 namespace
 {
+
+using test::pumpMessages;
 
 /** A plug-in editor and a fake bridge on the real ports of 127.0.0.1, inside the test's own network namespace. */
 class KorvalinSyncEditorConnect : public test::FakeBridgeFixture
@@ -42,11 +45,6 @@ protected:
         pumpMessages (50);
         processor.reset();
         test::FakeBridgeFixture::TearDown();
-    }
-
-    static void pumpMessages (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
     bool writeBridgeFileForFakeBridge()

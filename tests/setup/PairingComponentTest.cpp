@@ -4,6 +4,7 @@
 #include "support/FakeBridgeFixture.h"
 #include "support/FakeMdnsResponder.h"
 #include "support/FakeSsdpResponder.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedUserHome.h"
 #include "ui/BrandColours.h"
 #include "ui/BridgeFile.h"
@@ -28,32 +29,11 @@ const juce::String selectAreaHint = "Select an area (or fill in the manual id + 
 const juce::String streamingHint = "Saved [OK]  streaming to the bridge.";
 const juce::String notStreamingHint = "Saved - but the stream did not start (check the values).";
 
-/** Runs the message loop until the condition holds (true) or the time is up (false). */
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
-
-void pumpFor (int milliseconds)
-{
-    pumpUntil ([] { return false; }, milliseconds);
-}
-
 /** A click as the user makes it: the button's handler runs from the message loop. */
 void click (juce::Button& button)
 {
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test::pumpMessages (50);
 }
 
 class PairingPanel : public test::FakeBridgeFixture
@@ -145,7 +125,7 @@ TEST_F (PairingPanel, OpensWithoutABridgeFileInItsFirstState)
     EXPECT_TRUE (access.ip().getText().isEmpty());
     EXPECT_TRUE (access.username().isEmpty());
 
-    pumpFor (200);
+    test::pumpMessages (200);
     EXPECT_TRUE (bridge.getRequests().empty());
 }
 
@@ -217,7 +197,7 @@ TEST_F (PairingPanel, OpensWithAStoredBridgeLoadsItsAreasAndSelectsTheStoredOne)
     EXPECT_EQ (access.clientKey(), bridge.getClientKey());
     EXPECT_TRUE (actionsDisabled (access));
 
-    ASSERT_TRUE (pumpUntil ([&] { return access.hint().getText() == areasLoadedHint; }, 10000)) << access.hint().getText();
+    ASSERT_TRUE (test::pumpUntil ([&] { return access.hint().getText() == areasLoadedHint; }, 10000)) << access.hint().getText();
 
     EXPECT_TRUE (actionsEnabled (access));
     ASSERT_EQ (access.areaCombo().getNumItems(), 2);
@@ -243,13 +223,13 @@ TEST_F (PairingPanel, StoredCredentialsWithoutAnAddressSendNothingAndSaveTheStor
     EXPECT_EQ (access.hint().getText(), loadingHint);
     EXPECT_EQ (access.channelCount().getText(), "3");
     EXPECT_TRUE (actionsEnabled (access));
-    pumpFor (300);
+    test::pumpMessages (300);
     EXPECT_TRUE (bridge.getRequests().empty());
 
     // No area list was loaded, so the id and channel count fields (hidden) are what is saved.
     access.ip().setText (" 127.0.0.1 ");
     click (access.save());
-    ASSERT_TRUE (pumpUntil ([&] { return access.hint().getText() != loadingHint; }, 10000));
+    ASSERT_TRUE (test::pumpUntil ([&] { return access.hint().getText() != loadingHint; }, 10000));
 
     EXPECT_EQ (access.hint().getText(), streamingHint);
     EXPECT_EQ (access.status().getText(), "[OK] credentials on file");
@@ -304,7 +284,7 @@ TEST_F (PairingPanel, ReadsWhatTheBridgeFileHoldsWhateverItsShape)
     auto access = open();
     EXPECT_TRUE (access.ip().getText().isEmpty());
     EXPECT_EQ (access.status().getText(), "not paired");
-    pumpFor (200);
+    test::pumpMessages (200);
     EXPECT_TRUE (bridge.getRequests().empty());
 }
 
@@ -325,7 +305,7 @@ TEST_F (PairingPanel, CredentialsThatCannotBeOpenedCountAsMissing)
         panel.reset();
     }
 
-    pumpFor (200);
+    test::pumpMessages (200);
     EXPECT_TRUE (bridge.getRequests().empty());
 }
 
@@ -340,14 +320,14 @@ TEST_F (PairingPanel, PairsAfterTheLinkButtonIsPressedThenSavesAndStreams)
     EXPECT_TRUE (actionsDisabled (access));
 
     const juce::String firstWarning = "PRESS the round button on top of your Hue Bridge NOW  -  30s";
-    ASSERT_TRUE (pumpUntil ([&] { return access.hint().getText() == firstWarning; }, 10000)) << access.hint().getText();
+    ASSERT_TRUE (test::pumpUntil ([&] { return access.hint().getText() == firstWarning; }, 10000)) << access.hint().getText();
     EXPECT_EQ (access.hint().findColour (juce::Label::textColourId), juce::Colour (BrandColours::orange));
     EXPECT_TRUE (access.hint().getFont().isBold());
     EXPECT_FLOAT_EQ (access.hint().getFont().getHeight(), 12.5f);
     EXPECT_TRUE (actionsDisabled (access));
 
     bridge.setLinkButtonPressed (true);
-    ASSERT_TRUE (pumpUntil ([&] { return access.hint().getText() == areasLoadedHint; }, 10000)) << access.hint().getText();
+    ASSERT_TRUE (test::pumpUntil ([&] { return access.hint().getText() == areasLoadedHint; }, 10000)) << access.hint().getText();
 
     EXPECT_EQ (access.status().getText(), "[OK] paired - credentials obtained");
     EXPECT_FALSE (access.hint().getFont().isBold());
@@ -376,7 +356,7 @@ TEST_F (PairingPanel, PairingWithoutAnAddressSendsNothing)
     EXPECT_EQ (access.hint().getText(), "Discover or enter the bridge IP first.");
     EXPECT_EQ (access.status().getText(), "not paired");
     EXPECT_TRUE (actionsEnabled (access));
-    pumpFor (300);
+    test::pumpMessages (300);
     EXPECT_TRUE (bridge.getRequests().empty());
 }
 
@@ -388,7 +368,7 @@ TEST_F (PairingPanel, AFailedRequestEndsPairingAtOnceAndKeepsTheStoredCredential
     access.ip().setText ("127.0.0.1");
 
     click (access.pair());
-    ASSERT_TRUE (pumpUntil ([&] { return ! access.isBusy(); }, 15000));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! access.isBusy(); }, 15000));
 
     EXPECT_TRUE (access.hint().getText().startsWith ("Pairing failed: "));
     EXPECT_GT (access.hint().getText().length(), juce::String ("Pairing failed: ").length());
@@ -424,10 +404,10 @@ TEST_F (PairingPanel, ClosingDuringTheCountdownStopsTheAttempts)
     auto access = open();
     access.ip().setText ("127.0.0.1");
     click (access.pair());
-    ASSERT_TRUE (pumpUntil ([&] { return access.hint().getText().endsWith ("30s"); }, 10000));
+    ASSERT_TRUE (test::pumpUntil ([&] { return access.hint().getText().endsWith ("30s"); }, 10000));
 
     panel.reset();
-    pumpFor (2500);
+    test::pumpMessages (2500);
 
     EXPECT_EQ (requestCount ("POST", "/api"), 1);
 }
@@ -446,8 +426,8 @@ TEST_F (PairingPanel, ClosingWhileTheAreasLoadDropsTheResult)
     open();
     panel.reset();
 
-    ASSERT_TRUE (pumpUntil ([&] { return answered.load(); }, 10000));
-    pumpFor (500);
+    ASSERT_TRUE (test::pumpUntil ([&] { return answered.load(); }, 10000));
+    test::pumpMessages (500);
     EXPECT_EQ (bridge.getRequests().size(), 1u);
 }
 
@@ -471,7 +451,7 @@ TEST_F (PairingPanel, DiscoveryTakesTheFirstBridgeOnly)
     EXPECT_TRUE (actionsDisabled (access));
     EXPECT_TRUE (access.manualToggle().isEnabled());
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! access.isBusy(); }, 15000));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! access.isBusy(); }, 15000));
     EXPECT_EQ (access.ip().getText(), "127.0.0.9");
     EXPECT_EQ (access.hint().getText(), "Found bridge at 127.0.0.9 - now press the button + Pair.");
     EXPECT_EQ (ssdp.receivedSearches().size(), 1u);   // the SSDP bridge heard the search as well
@@ -484,7 +464,7 @@ TEST_F (PairingPanel, DiscoveryThatFindsNothingAsksForTheAddress)
     access.ip().setText ("10.0.0.1");
     click (access.discover());
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! access.isBusy(); }, 15000));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! access.isBusy(); }, 15000));
     EXPECT_EQ (access.hint().getText(), "No bridge found on the LAN - type the IP, then Pair.");
     EXPECT_EQ (access.ip().getText(), "10.0.0.1");
 }
@@ -654,7 +634,7 @@ TEST_F (PairingPanel, APairingReplyWithoutAClientKeyStillCountsAsPaired)
     EXPECT_EQ (access.hint().getText(), "Paired [OK]  loading entertainment areas...");
     EXPECT_TRUE (actionsDisabled (access));
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! access.isBusy(); }, 10000));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! access.isBusy(); }, 10000));
     click (access.save());
     EXPECT_EQ (access.hint().getText(), "Pair first (need bridge IP + credentials).");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -19,12 +21,6 @@ std::vector<T*> findChildren (juce::Component& parent)
             found.push_back (typed);
 
     return found;
-}
-
-/** Lets pending asynchronous messages (button clicks, change broadcasts) reach their receivers. */
-inline void pumpMessages (int milliseconds = 50)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
 } // namespace korvalin::test

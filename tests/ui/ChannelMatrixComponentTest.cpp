@@ -3,6 +3,7 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/StatePropertyIds.h"
 #include "support/LoopbackBridgeSettings.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedUserHome.h"
 #include "ui/BridgeFile.h"
 #include "ui/ChannelMatrixComponent.h"
@@ -76,9 +77,7 @@ protected:
         button.triggerClick();
         bool delivered = false;
         juce::MessageManager::callAsync ([&delivered] { delivered = true; });
-        for (int i = 0; i < 200 && ! delivered; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        ASSERT_TRUE (delivered);
+        ASSERT_TRUE (test::pumpUntil ([&delivered] { return delivered; }, 1000));
     }
 
     /** The colour at the centre of row `row`'s swatch, drawn over black. */

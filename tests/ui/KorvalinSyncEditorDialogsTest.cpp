@@ -1,4 +1,5 @@
 #include "support/KorvalinSyncEditorTestAccess.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedUserHome.h"
 #include "ui/BrandColours.h"
 #include "ui/ChannelMatrixComponent.h"
@@ -13,10 +14,7 @@ namespace korvalin
 namespace
 {
 
-void pumpMessages (int milliseconds = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using test::pumpMessages;
 
 class KorvalinSyncEditorDialogs : public ::testing::Test
 {

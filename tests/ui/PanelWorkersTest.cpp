@@ -1,3 +1,4 @@
+#include "support/MessageLoop.h"
 #include "ui/PanelWorkers.h"
 
 #include <juce_events/juce_events.h>
@@ -30,9 +31,7 @@ TEST (PanelWorkers, RunAJobAndDeliverItsPostOnTheMessageThread)
         });
     }));
 
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
-    while (! delivered && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    test::pumpUntil ([&] { return delivered; }, 5000);
 
     EXPECT_TRUE (delivered);
     EXPECT_TRUE (deliveredOnMessageThread);

@@ -1,5 +1,6 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/ParameterIds.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedUserHome.h"
 #include "ui/BandEditorComponent.h"
 #include "ui/BrandColours.h"
@@ -52,21 +53,6 @@ namespace
 
 using Access = TuneComponentTestAccess;
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
-
 BandConfig makeLayout (int count)
 {
     BandConfig layout;
@@ -115,7 +101,7 @@ protected:
     {
         // Whatever a test left open is closed before the processor goes.
         panel.reset();
-        pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
+        test::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
     }
 
     TuneComponent& openPanel()
@@ -149,12 +135,12 @@ protected:
     void saveThroughWindow (const juce::String& typed, juce::KeyPress key)
     {
         Access::saveButton (*panel).triggerClick();
-        ASSERT_TRUE (pumpUntil ([] { return findSaveWindow() != nullptr; }));
+        ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() != nullptr; }));
         auto* window = findSaveWindow();
         ASSERT_NE (window->getTextEditor ("name"), nullptr);
         window->getTextEditor ("name")->setText (typed, false);
         static_cast<juce::Component*> (window)->keyPressed (key);
-        ASSERT_TRUE (pumpUntil ([] { return findSaveWindow() == nullptr; }));
+        ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; }));
     }
 
     test::ScopedUserHome userHome;
@@ -488,7 +474,7 @@ TEST_F (TunePanel, SaveWindowAsksForANamePrefilledWithTheSelection)
     auto& tune = openPanel();
 
     Access::saveButton (tune).triggerClick();
-    ASSERT_TRUE (pumpUntil ([] { return findSaveWindow() != nullptr; }));
+    ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() != nullptr; }));
     auto* window = findSaveWindow();
     EXPECT_EQ (window->getName(), "Save Preset");
     ASSERT_NE (window->getTextEditor ("name"), nullptr);
@@ -496,14 +482,14 @@ TEST_F (TunePanel, SaveWindowAsksForANamePrefilledWithTheSelection)
     ASSERT_NE (findButton (*window, "Save"), nullptr);
     ASSERT_NE (findButton (*window, "Cancel"), nullptr);
     findButton (*window, "Cancel")->triggerClick();
-    ASSERT_TRUE (pumpUntil ([] { return findSaveWindow() == nullptr; }));
+    ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; }));
 
     Access::presetBox (tune).setSelectedId (1, juce::dontSendNotification);
     Access::saveButton (tune).triggerClick();
-    ASSERT_TRUE (pumpUntil ([] { return findSaveWindow() != nullptr; }));
+    ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() != nullptr; }));
     EXPECT_EQ (findSaveWindow()->getTextEditor ("name")->getText(), "Evening");
     static_cast<juce::Component*> (findSaveWindow())->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (pumpUntil ([] { return findSaveWindow() == nullptr; }));
+    ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; }));
 }
 
 struct DismissCase
@@ -584,7 +570,7 @@ TEST_F (TunePanel, DeleteRemovesTheSelectedPresetAtOnce)
     Access::presetBox (tune).setSelectedId (1, juce::dontSendNotification);
     ASSERT_EQ (Access::presetBox (tune).getText(), "Evening");
     Access::deleteButton (tune).triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return ! presetsFolder().getChildFile ("Evening.xml").exists(); }));
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! presetsFolder().getChildFile ("Evening.xml").exists(); }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     EXPECT_TRUE (presetsFolder().getChildFile ("Morning.xml").existsAsFile());
@@ -606,7 +592,7 @@ TEST_F (TunePanel, DeleteOfAFileAlreadyGoneRefreshesTheList)
     ASSERT_TRUE (presetsFolder().getChildFile ("Gone.xml").deleteFile());
 
     Access::deleteButton (tune).triggerClick();
-    ASSERT_TRUE (pumpUntil ([&tune] { return Access::presetBox (tune).getNumItems() == 0; }));
+    ASSERT_TRUE (test::pumpUntil ([&tune] { return Access::presetBox (tune).getNumItems() == 0; }));
     EXPECT_EQ (Access::presetBox (tune).getText(), "");
 }
 
@@ -614,12 +600,12 @@ TEST_F (TunePanel, ClosingThePanelWithTheSaveWindowOpenClosesItSafely)
 {
     openPanel();
     Access::saveButton (*panel).triggerClick();
-    ASSERT_TRUE (pumpUntil ([] { return findSaveWindow() != nullptr; }));
+    ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() != nullptr; }));
     juce::Component::SafePointer<juce::AlertWindow> window (findSaveWindow());
 
     panel.reset();
     EXPECT_EQ (window.getComponent(), nullptr);
-    EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_TRUE (test::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     EXPECT_FALSE (presetsFolder().exists());
 }
 
@@ -642,7 +628,7 @@ TEST_P (TunePanelDialogs, OpensModalDialogsThatCloseWithThePanel)
     auto& button = juce::String (c.buttonText) == "Colours" ? Access::coloursButton (tune) : Access::bandsButton (tune);
 
     button.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&c] { return findDialog (c.title) != nullptr; }));
+    ASSERT_TRUE (test::pumpUntil ([&c] { return findDialog (c.title) != nullptr; }));
     auto* window = findDialog (c.title);
     ASSERT_NE (window, nullptr);
     juce::Component::SafePointer<juce::DialogWindow> dialog (window);
@@ -663,14 +649,14 @@ TEST_P (TunePanelDialogs, OpensModalDialogsThatCloseWithThePanel)
 
     // Escape closes a dialog; another click opens a new one, and that one goes with the panel.
     window->escapeKeyPressed();
-    ASSERT_TRUE (pumpUntil ([&dialog] { return dialog == nullptr; }));
+    ASSERT_TRUE (test::pumpUntil ([&dialog] { return dialog == nullptr; }));
 
     button.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&c] { return findDialog (c.title) != nullptr; }));
+    ASSERT_TRUE (test::pumpUntil ([&c] { return findDialog (c.title) != nullptr; }));
     juce::Component::SafePointer<juce::DialogWindow> second (findDialog (c.title));
     panel.reset();
     EXPECT_EQ (second.getComponent(), nullptr);
-    EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_TRUE (test::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
 }
 
 TEST_F (TunePanel, DialogsOpenedFromTheTuneDialogCloseWithTheEditor)
@@ -681,20 +667,20 @@ TEST_F (TunePanel, DialogsOpenedFromTheTuneDialogCloseWithTheEditor)
 
     const auto tuneTitle = juce::String::fromUTF8 ("Korvalin \xe2\x80\x94 Tune");
     tuneButton->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&tuneTitle] { return findDialog (tuneTitle) != nullptr; }));
+    ASSERT_TRUE (test::pumpUntil ([&tuneTitle] { return findDialog (tuneTitle) != nullptr; }));
     auto* tune = dynamic_cast<TuneComponent*> (findDialog (tuneTitle)->getContentComponent());
     ASSERT_NE (tune, nullptr);
     EXPECT_EQ (tune->getBounds().withZeroOrigin(), juce::Rectangle<int> (470, 798));
 
     Access::coloursButton (*tune).triggerClick();
-    ASSERT_TRUE (pumpUntil ([] { return findDialog ("Korvalin - Palette") != nullptr; }));
+    ASSERT_TRUE (test::pumpUntil ([] { return findDialog ("Korvalin - Palette") != nullptr; }));
     juce::Component::SafePointer<juce::DialogWindow> palette (findDialog ("Korvalin - Palette"));
     juce::Component::SafePointer<juce::DialogWindow> tuneDialog (findDialog (tuneTitle));
 
     editor.reset();
     EXPECT_EQ (tuneDialog.getComponent(), nullptr);
     EXPECT_EQ (palette.getComponent(), nullptr);
-    EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_TRUE (test::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P (Buttons, TunePanelDialogs,
