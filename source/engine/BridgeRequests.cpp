@@ -33,11 +33,6 @@ namespace
 
         return static_cast<int32_t> (juce::jlimit (-2147483648.0, 2147483647.0, std::trunc (number)));
     }
-
-    bool parseJson (const juce::String& text, juce::var& result)
-    {
-        return parseStrictJson (text, result);
-    }
 }
 
 juce::String entertainmentConfigurationPath (const juce::String& configurationId)
@@ -77,7 +72,7 @@ bool parsePairReply (const juce::String& replyText, PairResult& result)
 {
     juce::var reply;
 
-    if (! parseJson (replyText, reply) || ! reply.isArray() || reply.size() == 0)
+    if (! parseStrictJson (replyText, reply) || ! reply.isArray() || reply.size() == 0)
         return false;
 
     const auto& first = reply[0];
@@ -114,7 +109,7 @@ std::vector<EntertainmentArea> parseEntertainmentAreas (const juce::String& repl
     std::vector<EntertainmentArea> areas;
     juce::var reply;
 
-    if (! parseJson (replyText, reply) || ! holdsObject (reply) || ! reply.getDynamicObject()->hasProperty ("data"))
+    if (! parseStrictJson (replyText, reply) || ! holdsObject (reply) || ! reply.getDynamicObject()->hasProperty ("data"))
         return areas;
 
     const auto* data = reply["data"].getArray();

@@ -2,46 +2,16 @@
 
 #include "BridgeTrustAnchor.h"
 #include "platform/HttpsSession.h"
+#include "processor/Utf8Text.h"
 
 namespace korvalin
 {
 
 namespace
 {
-    constexpr int invalidHeaderError = 12153;  // the platform's number for a malformed header
-
     juce::MemoryBlock utf8Bytes (const juce::String& text)
     {
         return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-    }
-
-    // Length of the valid UTF-8 sequence starting at data[0], or 0 when it is not one.
-    size_t validSequenceLength (const uint8_t* data, size_t available) noexcept
-    {
-        const auto lead = data[0];
-        size_t length = 0;
-        uint32_t codePoint = 0;
-
-        if (lead < 0x80)        return 1;
-        if (lead >= 0xc2 && lead <= 0xdf) { length = 2; codePoint = lead & 0x1fu; }
-        else if (lead >= 0xe0 && lead <= 0xef) { length = 3; codePoint = lead & 0x0fu; }
-        else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; codePoint = lead & 0x07u; }
-        else return 0;
-
-        if (available < length)
-            return 0;
-
-        for (size_t i = 1; i < length; ++i)
-        {
-            if ((data[i] & 0xc0) != 0x80)
-                return 0;
-
-            codePoint = (codePoint << 6) | (data[i] & 0x3fu);
-        }
-
-        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-        const bool surrogate = codePoint >= 0xd800 && codePoint <= 0xdfff;
-        return (overlong || surrogate || codePoint > 0x10ffff) ? 0 : length;
     }
 }
 
@@ -60,26 +30,7 @@ juce::String buildRequestHeaders (const juce::String& applicationKey, bool hasBo
 
 juce::String decodeResponseBody (const juce::MemoryBlock& bytes)
 {
-    const auto* data = static_cast<const uint8_t*> (bytes.getData());
-    const auto size = bytes.getSize();
-    juce::MemoryOutputStream text (size + 1);
-
-    for (size_t i = 0; i < size && data[i] != 0;)
-    {
-        const auto length = validSequenceLength (data + i, size - i);
-
-        if (length == 0)
-        {
-            text.write ("\xef\xbf\xbd", 3);  // U+FFFD, as the platform's converter does
-            ++i;
-            continue;
-        }
-
-        text.write (data + i, length);
-        i += length;
-    }
-
-    return text.toUTF8();
+    return textFromUtf8Bytes (bytes.getData(), bytes.getSize());
 }
 
 bool httpsRequest (const juce::String& method, const juce::String& host, const juce::String& path,
@@ -103,7 +54,6 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
     if (! connection.isOpen())
     {
         error = "cannot reach bridge at " + host;
-        session.close();
         return false;
     }
 
@@ -112,8 +62,6 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
     if (! request.isOpen())
     {
         error = "WinHttpOpenRequest failed";
-        connection.close();
-        session.close();
         return false;
     }
 
@@ -124,10 +72,7 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
 
     if (! keyIsOneLine || ! request.send (headers, body.getData(), body.getSize()) || ! request.receiveResponse())
     {
-        error = "request failed (WinHTTP " + juce::String (keyIsOneLine ? request.getLastError() : invalidHeaderError) + ")";
-        request.close();
-        connection.close();
-        session.close();
+        error = "request failed (WinHTTP " + juce::String (keyIsOneLine ? request.getLastError() : HttpsError::invalidHeader) + ")";
         return false;
     }
 
@@ -151,8 +96,6 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
     }
 
     request.close();
-    connection.close();
-    session.close();
 
     response = decodeResponseBody (received);
 

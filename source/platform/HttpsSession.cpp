@@ -23,7 +23,6 @@ namespace
 {
     constexpr size_t maxHeadBytes = 64 * 1024;
     constexpr size_t maxChunkLineBytes = 1024;
-    constexpr int invalidHeaderError = 12153;
 
     bool isVisibleAscii (juce::juce_wchar c) noexcept { return c > 0x20 && c < 0x7f; }
 
@@ -568,7 +567,7 @@ bool HttpsRequest::send (const juce::String& headerBlock, const void* body, size
     auto headers = headerBlock.toStdString();
 
     if (! isUsableHeaderBlock (headers))
-        return r.fail (invalidHeaderError);
+        return r.fail (HttpsError::invalidHeader);
 
     if (! headers.empty() && headers.compare (headers.size() - std::min<size_t> (2, headers.size()), 2, "\r\n") != 0)
         headers += "\r\n";

@@ -21,6 +21,7 @@ namespace HttpsError
     constexpr int cannotConnect = 12029;
     constexpr int connectionError = 12030;
     constexpr int invalidServerResponse = 12152;
+    constexpr int invalidHeader = 12153;
     constexpr int secureFailure = 12175;
 }
 
