@@ -30,14 +30,6 @@ namespace
 
     constexpr unsigned char personalisation[] = "KorvalinDtls1";  // 13 bytes without the zero
 
-    int hexDigitValue (juce::juce_wchar c) noexcept
-    {
-        if (c >= '0' && c <= '9') return static_cast<int> (c - '0');
-        if (c >= 'a' && c <= 'f') return static_cast<int> (c - 'a' + 10);
-        if (c >= 'A' && c <= 'F') return static_cast<int> (c - 'A' + 10);
-        return -1;
-    }
-
     bool isBusy (int result) noexcept
     {
         return result == MBEDTLS_ERR_SSL_WANT_READ || result == MBEDTLS_ERR_SSL_WANT_WRITE;
@@ -58,8 +50,8 @@ juce::MemoryBlock hexToBytes (const juce::String& text)
 
     for (int i = 0; i < length / 2; ++i)
     {
-        const int high = hexDigitValue (characters.getAndAdvance());
-        const int low = hexDigitValue (characters.getAndAdvance());
+        const int high = juce::CharacterFunctions::getHexDigitValue (characters.getAndAdvance());
+        const int low = juce::CharacterFunctions::getHexDigitValue (characters.getAndAdvance());
 
         if (high < 0 || low < 0)
             return {};
