@@ -11,13 +11,13 @@ export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 case "$name" in
-    release) args=(-DKORVALIN_BUILD_PLUGIN=ON -DKORVALIN_BUILD_TESTS=ON); targets=() ;;
-    app)     args=(-DKORVALIN_BUILD_PLUGIN=ON -DKORVALIN_BUILD_TESTS=OFF); targets=() ;;
-    asan)    args=("${clang[@]}" -DKORVALIN_SANITIZER=address -DKORVALIN_BUILD_PLUGIN=OFF); targets=() ;;
-    tsan)    args=("${clang[@]}" -DKORVALIN_SANITIZER=thread -DKORVALIN_BUILD_PLUGIN=OFF); targets=() ;;
+    release) args=(-DKORVALIN_BUILD_PLUGIN=ON -DKORVALIN_BUILD_TESTS=ON) ;;
+    app)     args=(-DKORVALIN_BUILD_PLUGIN=ON -DKORVALIN_BUILD_TESTS=OFF) ;;
+    asan)    args=("${clang[@]}" -DKORVALIN_SANITIZER=address -DKORVALIN_BUILD_PLUGIN=OFF) ;;
+    tsan)    args=("${clang[@]}" -DKORVALIN_SANITIZER=thread -DKORVALIN_BUILD_PLUGIN=OFF) ;;
     *) echo "usage: $0 release|app|asan|tsan" >&2; exit 2 ;;
 esac
 
 dir="$here/build/$name"
 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${args[@]}" >/dev/null
-cmake --build "$dir" "${targets[@]}"
+cmake --build "$dir"
