@@ -2,32 +2,17 @@
 #include "engine/HueStreamEncoder.h"
 #include "support/FakeBridgeFixture.h"
 #include "support/HueStreamDecoder.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 namespace korvalin
 {
 namespace
 {
-
-bool eventually (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    return true;
-}
 
 class DtlsStreamerSession : public test::FakeBridgeFixture
 {
@@ -70,7 +55,7 @@ protected:
     void startStreaming (DtlsStreamer& streamer)
     {
         ASSERT_TRUE (streamer.start (settings));
-        ASSERT_TRUE (eventually ([&] { return streamer.isConnected(); })) << "no handshake";
+        ASSERT_TRUE (test::waitFor ([&] { return streamer.isConnected(); }, 5000)) << "no handshake";
     }
 
     BridgeSettings settings;
@@ -103,7 +88,7 @@ TEST_F (DtlsStreamerSession, ABurstOfPostsEndsWithTheNewestAndNeverQueues)
     streamer.post (packet (2));
     streamer.post (packet (3));
 
-    ASSERT_TRUE (eventually ([&] { auto s = receivedSequences(); return ! s.empty() && s.back() == 3; }));
+    ASSERT_TRUE (test::waitFor ([&] { auto s = receivedSequences(); return ! s.empty() && s.back() == 3; }, 5000));
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
     // Whatever the worker took in between, nothing older follows a newer packet and nothing is sent twice.
@@ -183,7 +168,7 @@ TEST_F (DtlsStreamerSession, AWrongKeyNeverConnects)
 
     DtlsStreamer streamer;
     ASSERT_TRUE (streamer.start (settings));
-    EXPECT_FALSE (eventually ([&] { return streamer.isConnected(); }, 1500));
+    EXPECT_FALSE (test::waitFor ([&] { return streamer.isConnected(); }, 1500));
     EXPECT_EQ (bridge.getStream().getHandshakeCount(), 0);
 }
 
@@ -191,7 +176,7 @@ TEST_F (DtlsStreamerSession, AnUnreachableBridgeLeavesItUnconnected)
 {
     DtlsStreamer streamer;
     EXPECT_TRUE (streamer.start (settings));  // the worker runs; the handshake fails later
-    EXPECT_FALSE (eventually ([&] { return streamer.isConnected(); }, 1000));
+    EXPECT_FALSE (test::waitFor ([&] { return streamer.isConnected(); }, 1000));
     streamer.stop();
     EXPECT_FALSE (streamer.isConnected());
 }
@@ -206,7 +191,7 @@ TEST_F (DtlsStreamerSession, ABridgeThatGoesAwayEndsTheSessionAndANewStartReconn
 
     // The port now refuses: a later write fails and the worker leaves the session.
     uint8_t sequence = 0;
-    EXPECT_TRUE (eventually ([&] { streamer.post (packet (++sequence)); return ! streamer.isConnected(); }, 3000));
+    EXPECT_TRUE (test::waitFor ([&] { streamer.post (packet (++sequence)); return ! streamer.isConnected(); }, 3000));
 
     ASSERT_TRUE (bridge.startDtls());
     startStreaming (streamer);

@@ -1,5 +1,6 @@
 #include "engine/HttpsClient.h"
 #include "support/FakeBridgeFixture.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -209,8 +210,7 @@ TEST_F (HttpsRequestTest, ACertificateFromAnotherAuthorityIsRefused)
     EXPECT_TRUE (bridge.getRequests().empty());
 
     // The bridge notices the refused handshake a moment after the client has given up.
-    for (int i = 0; i < 500 && bridge.getFailedTlsHandshakeCount() == 0; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    test::waitFor ([&] { return bridge.getFailedTlsHandshakeCount() != 0; }, 1000);
 
     EXPECT_EQ (bridge.getFailedTlsHandshakeCount(), 1);
 }

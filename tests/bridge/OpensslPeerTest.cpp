@@ -1,12 +1,11 @@
 #include "engine/DtlsStreamer.h"
 #include "engine/HueStreamEncoder.h"
 #include "support/IsolatedNetwork.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace korvalin
 {
@@ -34,17 +33,7 @@ public:
 
     bool waitForOutput (const std::string& text, int timeoutMs)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            if (getOutput().find (text) != std::string::npos)
-                return true;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-
-        return false;
+        return test::waitFor ([&] { return getOutput().find (text) != std::string::npos; }, timeoutMs);
     }
 
     std::string getOutput() const
@@ -78,10 +67,7 @@ TEST_F (OpensslPeer, DecryptsThePacketTheStreamerSends)
     DtlsStreamer streamer;
     ASSERT_TRUE (streamer.start (settings));
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-    while (! streamer.isConnected() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-
+    test::waitFor ([&] { return streamer.isConnected(); }, 5000);
     ASSERT_TRUE (streamer.isConnected()) << server.getOutput();
 
     LightRecord lights[maxChannels] {};

@@ -1,6 +1,7 @@
 #include "platform/MdnsQuerier.h"
 #include "support/FakeMdnsResponder.h"
 #include "support/IsolatedNetwork.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -188,8 +189,7 @@ TEST_F (MdnsQuerier, CancelWaitsForARunningCallbackAndNoneFollows)
                                     });
     ASSERT_NE (request, nullptr);
 
-    for (int i = 0; i < 300 && raw->started == 0; ++i)
-        juce::Thread::sleep (10);
+    test::waitFor ([&] { return raw->started != 0; }, 3000);
 
     ASSERT_GT (raw->started.load(), 0);
     request->cancel();

@@ -1,11 +1,11 @@
 #include "engine/KorvalinBus.h"
 #include "processor/KorvalinSyncProcessor.h"
-#include "support/FakeHueBridge.h"
+#include "support/FakeBridgeFixture.h"
 #include "support/HueStreamDecoder.h"
 #include "support/PacketRecorder.h"
 #include "support/ProcessorFeeding.h"
 #include "support/ScopedUserHome.h"
-#include "ui/BridgeFile.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -139,23 +139,21 @@ private:
     std::vector<Clock::time_point> onsetTimes;
 };
 
-class StreamingEndToEnd : public ::testing::Test
+class StreamingEndToEnd : public test::FakeBridgeFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (bridge.startHttps (443));
+        test::FakeBridgeFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+
         ASSERT_TRUE (bridge.startDtls (2100));
-        anchor = std::make_unique<test::TrustAnchorOverride> (bridge.getCertificateAuthority());
 
         recorder = std::make_unique<test::PacketRecorder> (bridge.getStream());
 
         settings = bridge.makeStreamSettings();
-        juce::Array<int> ids;
-        for (int i = 0; i < settings.channelCount; ++i)
-            ids.add (settings.channelIds[i]);
-        ASSERT_TRUE (writeBridgeFile (settings.bridgeIp, settings.username, settings.clientKey,
-                                      settings.entertainmentConfigId, ids));
+        ASSERT_TRUE (bridge.writeBridgeFile());
 
         first = std::make_unique<KorvalinSyncProcessor>();
         second = std::make_unique<KorvalinSyncProcessor>();
@@ -172,6 +170,7 @@ protected:
         first.reset();
         second.reset();
         recorder.reset();
+        test::FakeBridgeFixture::TearDown();
     }
 
     void connect()
@@ -182,8 +181,6 @@ protected:
     }
 
     test::ScopedUserHome home;
-    test::FakeHueBridge bridge;
-    std::unique_ptr<test::TrustAnchorOverride> anchor;
     BridgeSettings settings;
     std::unique_ptr<KorvalinSyncProcessor> first, second;
     std::unique_ptr<AudioThread> firstAudio, secondAudio;
@@ -329,9 +326,7 @@ TEST_F (StreamingEndToEnd, ReconnectsByItselfWhenTheBridgeStreamReturns)
     connect();
 
     bridge.stopDtls();
-    const auto deadline = Clock::now() + std::chrono::seconds (10);
-    while (first->bus->getStatusMessage() != juce::CharPointer_UTF8 ("reconnecting\xe2\x80\xa6") && Clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    test::waitFor ([&] { return first->bus->getStatusMessage() == juce::CharPointer_UTF8 ("reconnecting\xe2\x80\xa6"); }, 10000);
 
     EXPECT_EQ (first->bus->getStatusMessage(), juce::String (juce::CharPointer_UTF8 ("reconnecting\xe2\x80\xa6")));
     EXPECT_FALSE (first->bus->isBridgeConnected());
@@ -340,13 +335,7 @@ TEST_F (StreamingEndToEnd, ReconnectsByItselfWhenTheBridgeStreamReturns)
     const auto returned = Clock::now();
     ASSERT_TRUE (bridge.startDtls (2100));
 
-    bool flowing = false;
-    while (! flowing && Clock::now() < returned + std::chrono::seconds (15))
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        flowing = ! recorder->since (returned).empty();
-    }
-
+    const bool flowing = test::waitFor ([&] { return ! recorder->since (returned).empty(); }, 15000);
     ASSERT_TRUE (flowing);
     const auto seconds = std::chrono::duration<double> (recorder->since (returned).front().arrival - returned).count();
     RecordProperty ("seconds_from_return_to_first_packet", std::to_string (seconds));

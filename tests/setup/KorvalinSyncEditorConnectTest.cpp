@@ -4,7 +4,6 @@
 #include "support/ScopedUserHome.h"
 #include "support/WaitFor.h"
 #include "ui/BrandColours.h"
-#include "ui/BridgeFile.h"
 #include "ui/PairingComponent.h"
 
 #include <gtest/gtest.h>
@@ -47,15 +46,6 @@ protected:
         test::FakeBridgeFixture::TearDown();
     }
 
-    bool writeBridgeFileForFakeBridge()
-    {
-        juce::Array<int> ids;
-        for (int i = 0; i < settings.channelCount; ++i)
-            ids.add (settings.channelIds[i]);
-        return writeBridgeFile (settings.bridgeIp, settings.username, settings.clientKey,
-                                settings.entertainmentConfigId, ids);
-    }
-
     /** Refreshes every 10 ms, as the display would, until `condition` holds. */
     template <typename Condition>
     bool refreshUntil (Condition condition, int timeoutMs = 10000)
@@ -80,7 +70,7 @@ protected:
 TEST_F (KorvalinSyncEditorConnect, ConnectStreamsAndDisconnectStops)
 {
     ASSERT_TRUE (bridge.startDtls());
-    ASSERT_TRUE (writeBridgeFileForFakeBridge());
+    ASSERT_TRUE (bridge.writeBridgeFile());
     editor->refreshFromProcessor();
     EXPECT_EQ (connectCaption(), "Connect");
     EXPECT_EQ (status(), "idle   |   1 instance(s)");
@@ -128,7 +118,7 @@ TEST_F (KorvalinSyncEditorConnect, ConnectStreamsAndDisconnectStops)
 TEST_F (KorvalinSyncEditorConnect, WithoutASessionTheStatusSaysConnecting)
 {
     // The REST side answers, the streaming side does not.
-    ASSERT_TRUE (writeBridgeFileForFakeBridge());
+    ASSERT_TRUE (bridge.writeBridgeFile());
     access->connectButton().triggerClick();
     pumpMessages (10);
     ASSERT_TRUE (processor->bus->isStreaming());
@@ -148,7 +138,7 @@ TEST_F (KorvalinSyncEditorConnect, StreamingStatusReplacesTheHint)
     ASSERT_TRUE (status().startsWith (hintStart)) << status();
 
     // The bridge setup saves the file and connects; the editor's next refreshes show the stream.
-    ASSERT_TRUE (writeBridgeFileForFakeBridge());
+    ASSERT_TRUE (bridge.writeBridgeFile());
     ASSERT_TRUE (processor->connectFromSavedBridge());
     ASSERT_TRUE (refreshUntil ([&] { return status().startsWith ("STREAMING"); }, 5000)) << status();
 }
@@ -156,7 +146,7 @@ TEST_F (KorvalinSyncEditorConnect, StreamingStatusReplacesTheHint)
 TEST_F (KorvalinSyncEditorConnect, ClosingTheEditorClosesTheBridgeSetup)
 {
     // Credentials on file: the panel asks the bridge for its areas as it opens.
-    ASSERT_TRUE (writeBridgeFileForFakeBridge());
+    ASSERT_TRUE (bridge.writeBridgeFile());
     access->setupButton().triggerClick();
     pumpMessages (10);
 

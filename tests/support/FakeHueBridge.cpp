@@ -2,6 +2,7 @@
 
 #include "engine/BridgeTrustAnchor.h"
 #include "engine/DtlsStreamer.h"
+#include "ui/BridgeFile.h"
 
 #include <cstdlib>
 
@@ -132,6 +133,18 @@ BridgeSettings FakeHueBridge::makeStreamSettings() const
     return settings;
 }
 
+bool FakeHueBridge::writeBridgeFile() const
+{
+    const auto settings = makeStreamSettings();
+    juce::Array<int> ids;
+
+    for (int i = 0; i < settings.channelCount; ++i)
+        ids.add (settings.channelIds[i]);
+
+    return korvalin::writeBridgeFile (settings.bridgeIp, settings.username, settings.clientKey,
+                                      settings.entertainmentConfigId, ids);
+}
+
 std::string FakeHueBridge::respond (const HttpExchange& request)
 {
     FakeHttpsServer::Responder custom;
@@ -211,14 +224,9 @@ std::string FakeHueBridge::respond (const HttpExchange& request)
 
 //==================================================================================================
 TrustAnchorOverride::TrustAnchorOverride (const TestCertificateAuthority& authority)
+    : variable (bridgeTrustAnchorVariable, file.getFile().getFullPathName().toRawUTF8())
 {
     authority.writeCertificateFile (file.getFile());
-    ::setenv (bridgeTrustAnchorVariable, file.getFile().getFullPathName().toRawUTF8(), 1);
-}
-
-TrustAnchorOverride::~TrustAnchorOverride()
-{
-    ::unsetenv (bridgeTrustAnchorVariable);
 }
 
 } // namespace korvalin::test

@@ -2,6 +2,7 @@
 
 #include "FakeDtlsServer.h"
 #include "FakeHttpsServer.h"
+#include "ScopedEnvironmentVariable.h"
 #include "TestCertificateAuthority.h"
 
 #include "engine/BridgeSettings.h"
@@ -64,6 +65,9 @@ public:
     /** Settings that stream to this bridge's first entertainment area on 127.0.0.1. */
     BridgeSettings makeStreamSettings() const;
 
+    /** Writes the user's bridge file so that a processor connecting from it streams with makeStreamSettings(). */
+    bool writeBridgeFile() const;
+
 private:
     std::string respond (const HttpExchange& request);
 
@@ -87,10 +91,10 @@ class TrustAnchorOverride
 {
 public:
     explicit TrustAnchorOverride (const TestCertificateAuthority& authority);
-    ~TrustAnchorOverride();
 
 private:
     juce::TemporaryFile file { ".pem" };
+    ScopedEnvironmentVariable variable;
 };
 
 } // namespace korvalin::test

@@ -10,8 +10,6 @@ namespace korvalin::test
 
 namespace
 {
-const char* const clientVariables[] { "PULSE_SERVER", "PULSE_COOKIE", "PULSE_CLIENTCONFIG" };
-
 bool runProcess (const juce::StringArray& arguments, juce::String* output, int timeoutMs = 5000)
 {
     juce::ChildProcess process;
@@ -43,19 +41,11 @@ void setVariable (const char* name, const juce::String& value)
 } // namespace
 
 //==================================================================================================
-PulseServer::PulseServer()
-{
-    for (auto* name : clientVariables)
-        if (const char* value = std::getenv (name))
-            savedEnvironment.set (name, value);
-}
+PulseServer::PulseServer() = default;
 
 PulseServer::~PulseServer()
 {
     stop();
-
-    for (auto* name : clientVariables)
-        setVariable (name, savedEnvironment[name]);
 
     if (folder.isDirectory())
         folder.deleteRecursively();
@@ -178,22 +168,8 @@ bool PulseServer::setDefaultSink (const juce::String& sinkName) const
 
 //==================================================================================================
 ScopedNoSoundServer::ScopedNoSoundServer()
+    : server ("PULSE_SERVER", "unix:/nonexistent/korvalin-no-sound-server")
 {
-    if (const char* value = std::getenv ("PULSE_SERVER"))
-    {
-        saved = value;
-        wasSet = true;
-    }
-
-    setenv ("PULSE_SERVER", "unix:/nonexistent/korvalin-no-sound-server", 1);
-}
-
-ScopedNoSoundServer::~ScopedNoSoundServer()
-{
-    if (wasSet)
-        setenv ("PULSE_SERVER", saved.toRawUTF8(), 1);
-    else
-        unsetenv ("PULSE_SERVER");
 }
 
 //==================================================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScopedEnvironmentVariable.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -70,7 +72,9 @@ private:
     juce::File folder;
     std::unique_ptr<juce::ChildProcess> daemon;
     int daemonPid = 0;
-    juce::StringPairArray savedEnvironment;
+    // The client variables start() sets, given back when the server object ends.
+    ScopedEnvironmentVariable savedServer { "PULSE_SERVER" }, savedCookie { "PULSE_COOKIE" },
+                              savedClientConfig { "PULSE_CLIENTCONFIG" };
 
     JUCE_DECLARE_NON_COPYABLE (PulseServer)
 };
@@ -81,11 +85,9 @@ class ScopedNoSoundServer
 {
 public:
     ScopedNoSoundServer();
-    ~ScopedNoSoundServer();
 
 private:
-    juce::String saved;
-    bool wasSet = false;
+    ScopedEnvironmentVariable server;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedNoSoundServer)
 };

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "ScopedEnvironmentVariable.h"
 
-#include <optional>
-#include <string>
+#include <juce_core/juce_core.h>
 
 namespace korvalin::test
 {
@@ -23,14 +22,8 @@ public:
     juce::File getProductFolder() const { return getConfigFolder().getChildFile ("Korvalin Sync"); }
 
 private:
-    struct SavedVariable
-    {
-        std::string name;
-        std::optional<std::string> value;
-    };
-
     juce::File home;
-    SavedVariable saved[3];
+    ScopedEnvironmentVariable homeVariable, configVariable, dataVariable;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedUserHome)
 };
