@@ -1,5 +1,6 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/ParameterIds.h"
+#include "support/ProcessorFeeding.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedUserHome.h"
 
@@ -20,11 +21,7 @@ protected:
 
     float sensitivity() { return processor.parameters.getRawParameterValue (ParameterIds::sensitivity)->load(); }
 
-    void setSensitivity (float value)
-    {
-        auto* parameter = processor.parameters.getParameter (ParameterIds::sensitivity);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void setSensitivity (float value) { setParameter (processor, ParameterIds::sensitivity, value); }
 
     test::ScopedUserHome userHome;
     KorvalinSyncProcessor processor;

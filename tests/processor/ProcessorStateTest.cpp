@@ -3,6 +3,7 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/PaletteText.h"
 #include "processor/ParameterIds.h"
+#include "support/ProcessorFeeding.h"
 #include "support/ScopedUserHome.h"
 
 #include <gtest/gtest.h>
@@ -65,13 +66,6 @@ juce::MemoryBlock saveState (KorvalinSyncProcessor& processor)
 juce::String stateText (KorvalinSyncProcessor& processor)
 {
     return processor.parameters.copyState().toXmlString();
-}
-
-void setParameter (KorvalinSyncProcessor& processor, const juce::String& id, float plainValue)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
 class ProcessorState : public ::testing::Test

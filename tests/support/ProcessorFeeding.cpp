@@ -1,5 +1,7 @@
 #include "ProcessorFeeding.h"
 
+#include <gtest/gtest.h>
+
 namespace korvalin
 {
 
@@ -49,7 +51,13 @@ std::vector<AnalysisFrame> feedProcessor (KorvalinSyncProcessor& processor, cons
 void setParameter (KorvalinSyncProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = processor.parameters.getParameter (id);
-    jassert (parameter != nullptr);
+
+    if (parameter == nullptr)
+    {
+        ADD_FAILURE() << "no parameter " << id;
+        return;
+    }
+
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 

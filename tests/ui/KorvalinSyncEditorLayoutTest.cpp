@@ -1,4 +1,5 @@
 #include "support/KorvalinSyncEditorTestAccess.h"
+#include "support/ProcessorFeeding.h"
 #include "support/ScopedUserHome.h"
 
 #include <gtest/gtest.h>
@@ -159,8 +160,7 @@ TEST (KorvalinSyncEditorLayout, ControlsStartAsTheirCaptionsAndParametersSay)
     a.brightnessSlider().setValue (0.25, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (t.processor->parameters.getRawParameterValue ("masterBrightness")->load(), 0.25f);
 
-    auto* sensitivity = t.processor->parameters.getParameter ("sensitivity");
-    sensitivity->setValueNotifyingHost (sensitivity->convertTo0to1 (2.0f));
+    setParameter (*t.processor, "sensitivity", 2.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_NEAR (a.sensitivitySlider().getValue(), 2.0, 1.0e-3);
 
