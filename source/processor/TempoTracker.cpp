@@ -64,6 +64,18 @@ void TempoTracker::prepare (double c)
     updateEvery = std::max (static_cast<int> (std::min (std::floor (0.17 * f), 1.0e9)), 4);
     meanCoef = smoothingCoefficient (1.5, f);
 
+    for (int i = 0; i < bpmCount; ++i)
+    {
+        const auto bpm = slowestBpm + i;
+        const auto lag = 60.0 * f / bpm;
+        bpmLag[i] = lag;
+        bpmPrior[i] = tempoPrior (bpm);
+
+        // Compared before rounding so that a lag far outside the searched range is never rounded at all.
+        const auto searched = ! (lag < minLag - 0.5 || lag >= maxLag + 0.5);
+        bpmRoundedLag[i] = searched ? static_cast<int> (std::lround (lag)) : 0;
+    }
+
     std::fill (std::begin (onsetRing), std::end (onsetRing), 0.0f);
     std::fill (std::begin (acf), std::end (acf), 0.0f);
     std::fill (std::begin (bpmHistory), std::end (bpmHistory), 0.0);
@@ -158,21 +170,15 @@ void TempoTracker::estimateTempo() noexcept
     const auto f = frameRate;
     TempoVote vote;
 
-    for (int bpm = slowestBpm; bpm <= fastestBpm; ++bpm)
+    for (int i = 0; i < bpmCount; ++i)
     {
-        const auto lag = 60.0 * f / bpm;
-
-        // Compared before rounding so that a lag far outside the searched range is never rounded at all.
-        if (lag < minLag - 0.5 || lag >= maxLag + 0.5)
-            continue;
-
-        const auto rounded = static_cast<int> (std::lround (lag));
-        if (acf[rounded] < 0.5f * largest)
+        const auto rounded = bpmRoundedLag[i];
+        if (rounded == 0 || acf[rounded] < 0.5f * largest)
             continue;
 
         const auto beatCount = window / rounded;
-        const auto combSum = rounded >= 2 && beatCount >= 2 ? comb (envelope, lag, rounded, beatCount) : 0.0;
-        vote.offer (bpm, tempoPrior (bpm) * combSum);
+        const auto combSum = rounded >= 2 && beatCount >= 2 ? comb (envelope, bpmLag[i], rounded, beatCount) : 0.0;
+        vote.offer (slowestBpm + i, bpmPrior[i] * combSum);
     }
 
     if (! vote.isAccepted())

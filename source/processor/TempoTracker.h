@@ -47,6 +47,8 @@ public:
     double getBpm() const noexcept;
 
 private:
+    static constexpr int bpmCount = fastestBpm - slowestBpm + 1;
+
     void estimateTempo() noexcept;
     void unwrapOnsets (float* envelope) const noexcept;
     static double comb (const float* envelope, double lag, int offsets, int beatCount) noexcept;
@@ -68,6 +70,13 @@ private:
     int updateCounter = 0;
 
     float acf[acfSize] {};
+
+    // Per searched tempo, fixed by the frame rate: its preference, its lag in frames, and that lag
+    // rounded (0 where the lag lies outside the searched lags).
+    double bpmPrior[bpmCount] {};
+    double bpmLag[bpmCount] {};
+    int bpmRoundedLag[bpmCount] {};
+
     double bpmHistory[historySize] {};
     int bpmHistoryPos = 0;
     int bpmHistoryCount = 0;
