@@ -1,5 +1,6 @@
 #include "BandConfigText.h"
 #include "TextReading.h"
+#include "Utf8Text.h"
 
 #include <cstring>
 #include <locale>
@@ -42,9 +43,9 @@ juce::String bandConfigToString (const BandConfig& config)
     return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
 
-BandConfig parseBandConfig (const juce::String& text)
+BandConfig parseBandConfig (const juce::String& input)
 {
-    const auto pieces = splitAtEvery (text, ';');
+    const auto pieces = splitAtEvery (makeWellFormed (input), ';');
 
     if (pieces.isEmpty())
         return makeDefaultBandConfig();

@@ -1,5 +1,4 @@
 #include "TextReading.h"
-#include "Utf8Text.h"
 
 #include <charconv>
 
@@ -126,42 +125,13 @@ float readLeadingFloat (const juce::String& text)
 
 uint32_t readHexDigits (const juce::String& text) noexcept
 {
-    uint32_t value = 0;
-
-    for (const char* p = text.toRawUTF8(); *p != 0; ++p)
-    {
-        const int digit = juce::CharacterFunctions::getHexDigitValue (static_cast<unsigned char> (*p));
-
-        if (digit >= 0)
-            value = (value << 4) | static_cast<uint32_t> (digit);
-    }
-
-    return value;
+    return static_cast<uint32_t> (text.getHexValue32());
 }
 
 juce::StringArray splitAtEvery (const juce::String& text, char separator)
 {
-    juce::StringArray pieces;
-    const auto wellFormed = makeWellFormed (text);
-    const char* start = wellFormed.toRawUTF8();
-
-    if (*start == 0)
-        return pieces;
-
-    for (const char* p = start;; ++p)
-    {
-        if (*p == 0 || *p == separator)
-        {
-            pieces.add (juce::String::fromUTF8 (start, static_cast<int> (p - start)));
-
-            if (*p == 0)
-                break;
-
-            start = p + 1;
-        }
-    }
-
-    return pieces;
+    const char separators[] { separator, 0 };
+    return juce::StringArray::fromTokens (text, separators, {});
 }
 
 } // namespace korvalin

@@ -7,7 +7,8 @@
 namespace korvalin
 {
 
-// These readers look at the text's bytes one by one, so malformed UTF-8 cannot lead them astray.
+// The number readers look at the text's bytes one by one, so malformed UTF-8 cannot lead them astray.
+// The hex reader and the splitter walk characters: they take text already repaired by makeWellFormed.
 
 /** Leading white space, an optional sign, then decimal digits up to the first other character.
     No digits read as 0; values beyond the int range stop at its limits. */
@@ -20,8 +21,7 @@ float readLeadingFloat (const juce::String& text);
 /** Every non-hexadecimal character is skipped; each digit shifts the 32-bit value left by four bits. */
 uint32_t readHexDigits (const juce::String& text) noexcept;
 
-/** Cuts the text at every separator; empty pieces count, and an empty text gives no pieces.
-    Malformed UTF-8 in the text is repaired first (see makeWellFormed). */
+/** Cuts the text at every separator; empty pieces count, and an empty text gives no pieces. */
 juce::StringArray splitAtEvery (const juce::String& text, char separator);
 
 } // namespace korvalin
