@@ -57,15 +57,14 @@ void CapturePacketConverter::pushInterleaved (const void* data, int frames, bool
     if (monoBuffer.size() < n)
         monoBuffer.resize (n);
 
-    std::fill (monoBuffer.begin(), monoBuffer.begin() + static_cast<std::ptrdiff_t> (n), 0.0f);
-
-    if (! silent && data != nullptr)
-        mixDown (data, frames);
+    // A readable packet overwrites every sample; anything else is delivered as zeros.
+    if (silent || data == nullptr || ! mixDown (data, frames))
+        std::fill (monoBuffer.begin(), monoBuffer.begin() + static_cast<std::ptrdiff_t> (n), 0.0f);
 
     resampleIntoRing (monoBuffer.data(), frames, ring);
 }
 
-void CapturePacketConverter::mixDown (const void* data, int frames)
+bool CapturePacketConverter::mixDown (const void* data, int frames)
 {
     constexpr float int16Scale = 1.0f / 32768.0f;
     constexpr float int32Scale = 1.0f / 2147483648.0f;
@@ -76,7 +75,10 @@ void CapturePacketConverter::mixDown (const void* data, int frames)
         averageChannels<std::int16_t> (data, frames, channels, int16Scale, monoBuffer.data());
     else if (! format.isFloat && format.bitsPerSample == 32)
         averageChannels<std::int32_t> (data, frames, channels, int32Scale, monoBuffer.data());
-    // Any other layout (8- or 24-bit integers, 64-bit floats) stays silent.
+    else
+        return false;  // any other layout (8- or 24-bit integers, 64-bit floats) stays silent
+
+    return true;
 }
 
 void CapturePacketConverter::resampleIntoRing (const float* mono, int count, CaptureRing& ring)

@@ -30,7 +30,8 @@ public:
     double getRateRatio() const noexcept { return rateRatio; }
 
 private:
-    void mixDown (const void* data, int frames);
+    /** Writes every frame's mono sample; false, writing nothing, for a layout it cannot read. */
+    bool mixDown (const void* data, int frames);
 
     LoopbackMixFormat format;
     int channels = 2;
