@@ -67,11 +67,9 @@ void KorvalinSyncProcessor::prepareToPlay (double newSampleRate, int)
     resetAnalysis (newSampleRate);
     stagingBuffer.assign (static_cast<size_t> (stagingSize), 0.0f);
 
+    // start() stops a running capture first.
     if (systemAudioEnabled.load (std::memory_order_acquire) && systemCapture != nullptr)
-    {
-        systemCapture->stop();
         systemCapture->start (newSampleRate);
-    }
 
     setLatencySamples (0);
 }

@@ -160,11 +160,11 @@ SystemAudioCapture::~SystemAudioCapture()
 
 bool SystemAudioCapture::start (double sampleRate)
 {
+    // stop() also empties the ring.
     stop();
     impl->setLastError ("");
     impl->targetRate = sampleRate > 0.0 ? sampleRate : defaultTargetRate;
     impl->stopRequested.store (false);
-    impl->ring.reset();
 
     try
     {
