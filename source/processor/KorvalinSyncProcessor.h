@@ -3,6 +3,7 @@
 #include "AnalysisFrame.h"
 #include "BandConfig.h"
 #include "BandStage.h"
+#include "BridgeFileChannelCount.h"
 #include "ChannelMap.h"
 #include "Palette.h"
 #include "NoveltyDetector.h"
@@ -111,6 +112,9 @@ private:
     bool replaceStateFrom (const juce::XmlElement& xml);
 
     RawHandles handles;
+
+    // The bridge file's channel count before any connection, read again only when the file changes.
+    mutable BridgeFileChannelCount bridgeFileChannels;
 
 public:
     std::shared_ptr<KorvalinBus> bus;

@@ -1,5 +1,4 @@
 #include "KorvalinSyncProcessor.h"
-#include "BridgeFileReading.h"
 #include "ProductFolder.h"
 
 namespace korvalin
@@ -18,17 +17,7 @@ int KorvalinSyncProcessor::getChannelCount() const
         return settings.channelCount;
 
     // Before any connection the file's own list counts, however long it is.
-    const auto file = getBridgeFile();
-
-    if (! bridgeFileCounts (file))
-        return 0;
-
-    const auto channelIds = readBridgeFileObject (file).getProperty ("channelIds", {});
-
-    if (const auto* ids = channelIds.getArray())
-        return ids->size();
-
-    return 0;
+    return bridgeFileChannels.read (getBridgeFile());
 }
 
 } // namespace korvalin

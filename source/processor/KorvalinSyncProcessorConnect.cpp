@@ -33,12 +33,8 @@ namespace
 
 bool KorvalinSyncProcessor::connectFromSavedBridge()
 {
-    const auto file = getBridgeFile();
-
-    if (! bridgeFileCounts (file))
-        return false;
-
-    const auto settings = readSavedBridgeSettings (readBridgeFileObject (file));
+    // A missing file reads as an empty object, whose settings are not valid.
+    const auto settings = readSavedBridgeSettings (readBridgeFileObject (getBridgeFile()));
 
     if (! settings.isValid())
         return false;
