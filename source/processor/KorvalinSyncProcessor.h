@@ -134,6 +134,7 @@ private:
     void resetAnalysis (double newSampleRate);
     void readHostPosition() noexcept;
     void pickUpBandLayout() noexcept;
+    void findActiveBandBins() noexcept;
     void mirrorLightParameters (InstanceSlot& target) const noexcept;
     template <typename InputSample>
     void analyseInput (int numSamples, InputSample inputSample) noexcept;
@@ -165,6 +166,7 @@ public:
 
 private:
     BandConfig activeBands = makeDefaultBandConfig();
+    SpectrumStage::BandBins activeBins[maxBands] {};  // activeBands' edges as bins, found when they change
     bool bandsChanged = false;
 
 public:

@@ -40,6 +40,7 @@ void KorvalinSyncProcessor::resetAnalysis (double newSampleRate)
     hopCount = 0;
 
     spectrumStage.prepare (newSampleRate);
+    findActiveBandBins();
     bandStage.prepare (frameRate);
     transientDetector.prepare (newSampleRate);
 
@@ -153,6 +154,15 @@ void KorvalinSyncProcessor::pickUpBandLayout() noexcept
 
     bandsChanged = bandsChanged || changed;
     activeBands = layout;
+
+    if (changed)
+        findActiveBandBins();
+}
+
+void KorvalinSyncProcessor::findActiveBandBins() noexcept
+{
+    for (int band = 0; band < std::clamp (activeBands.count, 0, maxBands); ++band)
+        activeBins[band] = spectrumStage.findBandBins (activeBands.bands[band].loHz, activeBands.bands[band].hiHz);
 }
 
 void KorvalinSyncProcessor::mirrorLightParameters (InstanceSlot& target) const noexcept
@@ -223,7 +233,7 @@ void KorvalinSyncProcessor::runFrameStage() noexcept
 
     for (int band = 0; band < count; ++band)
     {
-        spectrumStage.measureBand (activeBands.bands[band].loHz, activeBands.bands[band].hiHz, rms[band], flux[band]);
+        spectrumStage.measureBins (activeBins[band], rms[band], flux[band]);
         gains[band] = readRaw (handles.bandGain[band], 1.0f);
         thresholds[band] = readRaw (handles.bandThresh[band], 0.0f);
     }

@@ -156,10 +156,15 @@ void SpectrumStage::analyse (const float* ring, int ringPos) noexcept
     }
 }
 
-void SpectrumStage::measureBand (float loHz, float hiHz, float& rms, float& flux) const noexcept
+SpectrumStage::BandBins SpectrumStage::findBandBins (float loHz, float hiHz) const noexcept
 {
-    const auto lo = truncatedBin (loHz / binHz, 1, binCount);
-    const auto hi = truncatedBin (hiHz / binHz, 0, binCount - 1);
+    return { truncatedBin (loHz / binHz, 1, binCount), truncatedBin (hiHz / binHz, 0, binCount - 1) };
+}
+
+void SpectrumStage::measureBins (BandBins bins, float& rms, float& flux) const noexcept
+{
+    const auto lo = bins.lo;
+    const auto hi = bins.hi;
 
     rms = 0.0f;
     flux = 0.0f;

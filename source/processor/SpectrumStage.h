@@ -26,9 +26,24 @@ public:
         strength and spectrum. */
     void analyse (const float* ring, int ringPos) noexcept;
 
+    /** The bins lo..hi (inclusive) covering a band at the prepared rate; no bin when lo > hi. */
+    struct BandBins
+    {
+        int lo = 1;
+        int hi = 0;
+    };
+
+    BandBins findBandBins (float loHz, float hiHz) const noexcept;
+
+    /** RMS magnitude and summed flux of the band's bins in the last analysed frame; both 0 for no bin. */
+    void measureBins (BandBins bins, float& rms, float& flux) const noexcept;
+
     /** RMS magnitude and summed flux of the bins covering loHz..hiHz of the last analysed frame;
         both 0 when the range holds no bin. */
-    void measureBand (float loHz, float hiHz, float& rms, float& flux) const noexcept;
+    void measureBand (float loHz, float hiHz, float& rms, float& flux) const noexcept
+    {
+        measureBins (findBandBins (loHz, hiHz), rms, flux);
+    }
 
     float getBinHz() const noexcept { return binHz; }
     float getTotalFlux() const noexcept { return totalFlux; }
