@@ -29,13 +29,6 @@ const juce::String selectAreaHint = "Select an area (or fill in the manual id + 
 const juce::String streamingHint = "Saved [OK]  streaming to the bridge.";
 const juce::String notStreamingHint = "Saved - but the stream did not start (check the values).";
 
-/** A click as the user makes it: the button's handler runs from the message loop. */
-void click (juce::Button& button)
-{
-    button.triggerClick();
-    test::pumpMessages (50);
-}
-
 class PairingPanel : public test::FakeBridgeFixture
 {
 protected:
@@ -228,7 +221,7 @@ TEST_F (PairingPanel, StoredCredentialsWithoutAnAddressSendNothingAndSaveTheStor
 
     // No area list was loaded, so the id and channel count fields (hidden) are what is saved.
     access.ip().setText (" 127.0.0.1 ");
-    click (access.save());
+    test::click (access.save());
     ASSERT_TRUE (test::pumpUntil ([&] { return access.hint().getText() != loadingHint; }, 10000));
 
     EXPECT_EQ (access.hint().getText(), streamingHint);
@@ -315,7 +308,7 @@ TEST_F (PairingPanel, PairsAfterTheLinkButtonIsPressedThenSavesAndStreams)
     auto access = open();
     access.ip().setText ("127.0.0.1");
 
-    click (access.pair());
+    test::click (access.pair());
     EXPECT_EQ (access.status().getText(), "waiting for link button...");
     EXPECT_TRUE (actionsDisabled (access));
 
@@ -337,7 +330,7 @@ TEST_F (PairingPanel, PairsAfterTheLinkButtonIsPressedThenSavesAndStreams)
     EXPECT_EQ (access.areaCombo().getSelectedId(), 1);
     EXPECT_TRUE (actionsEnabled (access));
 
-    click (access.save());
+    test::click (access.save());
     EXPECT_EQ (access.hint().getText(), streamingHint);
     const auto saved = savedFile();
     EXPECT_EQ (readCredential (saved["username"].toString()), bridge.getApplicationKey());
@@ -351,7 +344,7 @@ TEST_F (PairingPanel, PairingWithoutAnAddressSendsNothing)
     auto access = open();
     access.ip().setText ("   ");
 
-    click (access.pair());
+    test::click (access.pair());
 
     EXPECT_EQ (access.hint().getText(), "Discover or enter the bridge IP first.");
     EXPECT_EQ (access.status().getText(), "not paired");
@@ -367,7 +360,7 @@ TEST_F (PairingPanel, AFailedRequestEndsPairingAtOnceAndKeepsTheStoredCredential
     bridge.stopHttps();
     access.ip().setText ("127.0.0.1");
 
-    click (access.pair());
+    test::click (access.pair());
     ASSERT_TRUE (test::pumpUntil ([&] { return ! access.isBusy(); }, 15000));
 
     EXPECT_TRUE (access.hint().getText().startsWith ("Pairing failed: "));
@@ -403,7 +396,7 @@ TEST_F (PairingPanel, ClosingDuringTheCountdownStopsTheAttempts)
 {
     auto access = open();
     access.ip().setText ("127.0.0.1");
-    click (access.pair());
+    test::click (access.pair());
     ASSERT_TRUE (test::pumpUntil ([&] { return access.hint().getText().endsWith ("30s"); }, 10000));
 
     panel.reset();
@@ -445,7 +438,7 @@ TEST_F (PairingPanel, DiscoveryTakesTheFirstBridgeOnly)
     ASSERT_TRUE (ssdp.isListening());
 
     auto access = open();
-    click (access.discover());
+    test::click (access.discover());
 
     EXPECT_EQ (access.hint().getText(), "Searching the local network (SSDP)...");
     EXPECT_TRUE (actionsDisabled (access));
@@ -462,7 +455,7 @@ TEST_F (PairingPanel, DiscoveryThatFindsNothingAsksForTheAddress)
 {
     auto access = open();
     access.ip().setText ("10.0.0.1");
-    click (access.discover());
+    test::click (access.discover());
 
     ASSERT_TRUE (test::pumpUntil ([&] { return ! access.isBusy(); }, 15000));
     EXPECT_EQ (access.hint().getText(), "No bridge found on the LAN - type the IP, then Pair.");
@@ -488,7 +481,7 @@ TEST_F (PairingPanel, AreasAreListedWithTheirChannelCountsAndAnAreaWithoutChanne
     EXPECT_EQ (access.hint().getText(), areasLoadedHint);
 
     access.areaCombo().setSelectedId (2);
-    click (access.save());
+    test::click (access.save());
     EXPECT_EQ (access.hint().getText(), selectAreaHint);
     EXPECT_FALSE (bridgeFile().exists());
 
@@ -520,10 +513,10 @@ TEST_F (PairingPanel, TheManualToggleKeepsTheSelectionAndTheFields)
     access.configId().setText ("typed id");
     access.channelCount().setText ("7");
 
-    click (access.manualToggle());
+    test::click (access.manualToggle());
     EXPECT_TRUE (access.isManual());
     EXPECT_EQ (access.manualToggle().getButtonText(), "use detected areas");
-    click (access.manualToggle());
+    test::click (access.manualToggle());
 
     EXPECT_FALSE (access.isManual());
     EXPECT_EQ (access.manualToggle().getButtonText(), "enter manually");
@@ -557,7 +550,7 @@ TEST_P (ManualSaving, ReadsTheIdAndTheLeadingChannelCount)
     access.configId().setText (entry.configId);
     access.channelCount().setText (entry.channelCount);
 
-    click (access.save());
+    test::click (access.save());
 
     if (entry.savedId == nullptr)
     {
@@ -592,16 +585,16 @@ TEST_F (PairingPanel, SavingWithoutAddressOrCredentialsAsksForPairing)
     access.channelCount().setText ("4");
 
     access.ip().setText ("127.0.0.1");
-    click (access.save());
+    test::click (access.save());
     EXPECT_EQ (access.hint().getText(), "Pair first (need bridge IP + credentials).");
 
     access.setCredentials ("key", "");
-    click (access.save());
+    test::click (access.save());
     EXPECT_EQ (access.hint().getText(), "Pair first (need bridge IP + credentials).");
 
     access.setCredentials ("key", "00AA");
     access.ip().setText (" ");
-    click (access.save());
+    test::click (access.save());
     EXPECT_EQ (access.hint().getText(), "Pair first (need bridge IP + credentials).");
     EXPECT_FALSE (bridgeFile().exists());
 }
@@ -617,7 +610,7 @@ TEST_F (PairingPanel, AFailedWriteNamesTheFileAndKeepsThePreviousOne)
 
     // A non-empty folder in the file's place cannot be replaced.
     ASSERT_TRUE (bridgeFile().getChildFile ("keep").create());
-    click (access.save());
+    test::click (access.save());
 
     EXPECT_EQ (access.hint().getText(), "Could not write " + KorvalinSyncProcessor::getBridgeFile().getFullPathName());
     EXPECT_TRUE (bridgeFile().getChildFile ("keep").existsAsFile());
@@ -635,7 +628,7 @@ TEST_F (PairingPanel, APairingReplyWithoutAClientKeyStillCountsAsPaired)
     EXPECT_TRUE (actionsDisabled (access));
 
     ASSERT_TRUE (test::pumpUntil ([&] { return ! access.isBusy(); }, 10000));
-    click (access.save());
+    test::click (access.save());
     EXPECT_EQ (access.hint().getText(), "Pair first (need bridge IP + credentials).");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -12,6 +13,13 @@ namespace korvalin::test
 inline void pumpMessages (int milliseconds = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Clicks a button the way a user does: the button's handler runs from the message loop. */
+inline void click (juce::Button& button, int milliseconds = 50)
+{
+    button.triggerClick();
+    pumpMessages (milliseconds);
 }
 
 /** Runs the message loop until the condition holds (true) or the time is up (false). */

@@ -1,4 +1,5 @@
 #include "support/KorvalinSyncEditorTestAccess.h"
+#include "support/MessageLoop.h"
 #include "support/ProcessorFeeding.h"
 #include "support/ScopedUserHome.h"
 
@@ -161,7 +162,7 @@ TEST (KorvalinSyncEditorLayout, ControlsStartAsTheirCaptionsAndParametersSay)
     EXPECT_FLOAT_EQ (t.processor->parameters.getRawParameterValue ("masterBrightness")->load(), 0.25f);
 
     setParameter (*t.processor, "sensitivity", 2.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::pumpMessages (20);
     EXPECT_NEAR (a.sensitivitySlider().getValue(), 2.0, 1.0e-3);
 
     a.analyzer().autoToggle.setToggleState (true, juce::sendNotificationSync);

@@ -1,5 +1,6 @@
 #include "processor/DefaultBandColours.h"
 #include "support/KorvalinSyncEditorTestAccess.h"
+#include "support/MessageLoop.h"
 #include "support/ProcessorFeeding.h"
 #include "support/ScopedUserHome.h"
 #include "ui/BridgeFile.h"
@@ -163,7 +164,7 @@ TEST_F (KorvalinSyncEditorRefresh, ConnectWithoutABridgeFileShowsWhereToPutIt)
 {
     refresh();
     access.connectButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::pumpMessages (20);
 
     const auto hint = juce::String::fromUTF8 ("Add bridge.json \xe2\x86\x92 ")
                     + KorvalinSyncProcessor::getBridgeFile().getFullPathName();
@@ -181,7 +182,7 @@ TEST_F (KorvalinSyncEditorRefresh, IncompleteBridgeFileAlsoShowsTheHint)
 {
     ASSERT_TRUE (writeBridgeFile ("127.0.0.1", "", "", "ent-1", { 1, 2 }));
     access.connectButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::pumpMessages (20);
     EXPECT_TRUE (status().startsWith (juce::String::fromUTF8 ("Add bridge.json \xe2\x86\x92 ")));
     EXPECT_FALSE (processor->bus->isStreaming());
 }

@@ -1,4 +1,5 @@
 #include "support/KorvalinSyncEditorTestAccess.h"
+#include "support/MessageLoop.h"
 #include "support/PulseServerFixture.h"
 #include "support/ScopedUserHome.h"
 #include "support/WaitFor.h"
@@ -61,7 +62,7 @@ TEST_F (KorvalinSyncEditorSysAudio, ClickSwitchesCaptureAndTheCaptionFollows)
     EXPECT_EQ (captionColour(), juce::Colour (BrandColours::dimText));
 
     button().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    test::pumpMessages (10);
     EXPECT_TRUE (processor->systemAudioEnabled.load());
     ASSERT_NE (processor->systemCapture, nullptr);
 
@@ -70,7 +71,7 @@ TEST_F (KorvalinSyncEditorSysAudio, ClickSwitchesCaptureAndTheCaptionFollows)
     EXPECT_TRUE (processor->systemCapture->isRunning());
 
     button().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    test::pumpMessages (10);
     EXPECT_FALSE (processor->systemAudioEnabled.load());
     editor->refreshFromProcessor();
     EXPECT_EQ (button().getButtonText(), "Sys Audio");
@@ -83,7 +84,7 @@ TEST_F (KorvalinSyncEditorSysAudio, SwitchedOnWithoutASoundServerWaitsInOrange)
     openEditor();
 
     button().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    test::pumpMessages (10);
     ASSERT_TRUE (processor->systemAudioEnabled.load());
 
     // The capture keeps retrying; the caption says so for as long as it does.

@@ -3,6 +3,7 @@
 #include "processor/PaletteText.h"
 #include "processor/StatePropertyIds.h"
 #include "support/ChildComponents.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedUserHome.h"
 #include "ui/PaletteComponent.h"
 
@@ -52,12 +53,6 @@ protected:
     void changeColour (PaletteComponent& panel, juce::Colour colour)
     {
         selector (panel).setCurrentColour (colour, juce::sendNotificationAsync);
-        test::pumpMessages();
-    }
-
-    void click (juce::Button& button)
-    {
-        button.triggerClick();
         test::pumpMessages();
     }
 
@@ -114,7 +109,7 @@ TEST_F (PalettePanel, ClickingASwatchOnlySelects)
 {
     PaletteComponent panel (processor);
 
-    click (*swatches (panel).at (3));
+    test::click (*swatches (panel).at (3));
 
     EXPECT_EQ (selector (panel).getCurrentColour().getARGB(), 0xff000000 | defaultTable[3]);
     EXPECT_FALSE (hasStoredPalette());
@@ -124,7 +119,7 @@ TEST_F (PalettePanel, ClickingASwatchOnlySelects)
 TEST_F (PalettePanel, FirstEditStoresEveryBandsColour)
 {
     PaletteComponent panel (processor);
-    click (*swatches (panel).at (4));
+    test::click (*swatches (panel).at (4));
 
     changeColour (panel, juce::Colour (0xff102030));
 
@@ -165,9 +160,9 @@ TEST_F (PalettePanel, ResetStoresAnEmptyPaletteAndShowsTheDefaults)
     processor.setPalette (parsePalette ("2:010203,040506"));
     {
         PaletteComponent panel (processor);
-        click (*swatches (panel).at (1));
+        test::click (*swatches (panel).at (1));
 
-        click (resetButton (panel));
+        test::click (resetButton (panel));
 
         EXPECT_EQ (storedPalette(), "0:");
         EXPECT_EQ (processor.getPalette().count, 0);
@@ -192,7 +187,7 @@ TEST_F (PalettePanel, ColourChangeStillOnItsWayIsNotLost)
 
     // The selector reports a change asynchronously; a swatch click or reset may come first.
     selector (panel).setCurrentColour (juce::Colour (0xff0000ff), juce::sendNotificationAsync);
-    click (*swatches (panel).at (2));
+    test::click (*swatches (panel).at (2));
     EXPECT_EQ (processor.getPalette().rgb[0], 0x0000ffu);
     EXPECT_EQ (selector (panel).getCurrentColour().getARGB(), 0xff000000 | defaultTable[2]);
 
@@ -251,7 +246,7 @@ TEST_F (PalettePanel, OutlinesTheSelectedSwatch)
     EXPECT_TRUE (isOutlined (buttons[0]));
     EXPECT_FALSE (isOutlined (buttons[1]));
 
-    click (*buttons[1]);
+    test::click (*buttons[1]);
     EXPECT_FALSE (isOutlined (buttons[0]));
     EXPECT_TRUE (isOutlined (buttons[1]));
 }

@@ -60,7 +60,7 @@ TEST (PanelWorkers, RunAJobAndDeliverItsPostOnTheMessageThread)
     juce::DeletedAtShutdown::deleteAll();
     const auto waited = juce::Time::getMillisecondCounter() - started;
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    test::pumpMessages (200);
 
     const bool ok = finished && pauseCut && ! delivered && PanelWorkers::isShuttingDown() && waited >= 150 && waited < 10000;
     std::_Exit (ok ? 0 : 1);

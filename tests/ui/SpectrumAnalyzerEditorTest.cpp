@@ -1,5 +1,6 @@
 #include "support/ComponentMouse.h"
 #include "support/KorvalinSyncEditorTestAccess.h"
+#include "support/MessageLoop.h"
 #include "support/ProcessorFeeding.h"
 #include "support/ScopedUserHome.h"
 #include "support/SignalGenerators.h"
@@ -88,12 +89,12 @@ TEST_F (SpectrumInEditor, DividerDragAndBandButtonsChangeTheProcessorsLayout)
     EXPECT_FLOAT_EQ (processor->bandLayout.bands[1].loHz, 24.0f);
 
     view().plusButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    test::pumpMessages (30);
     EXPECT_EQ (processor->bandLayout.count, 7);
     EXPECT_STREQ (processor->bandLayout.bands[6].name, "B7");
 
     view().minusButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    test::pumpMessages (30);
     EXPECT_EQ (processor->bandLayout.count, 6);
     EXPECT_STREQ (processor->bandLayout.bands[0].name, "Sub");
     EXPECT_NEAR (processor->bandLayout.bands[0].hiHz, 63.2456f, 1.0e-3f);
@@ -121,7 +122,7 @@ TEST_F (SpectrumInEditor, AutoGateFromPlayedMusicSetsEveryBandsThreshold)
 
     ASSERT_EQ (ViewAccess::historyCount (view()), 120);
     view().autoGateButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    test::pumpMessages (30);
 
     // The threshold parameters move in steps of 0.001.
     for (int band = 0; band < processor->bandLayout.count; ++band)
@@ -135,7 +136,7 @@ TEST_F (SpectrumInEditor, EditorOpenedWithAutoGateOnRepeatsThePasses)
     EXPECT_FALSE (ViewAccess::timerRunning (view()));
 
     setParameter (*processor, "optAutoGate", 1.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    test::pumpMessages (30);
     EXPECT_TRUE (ViewAccess::timerRunning (view()));
 
     editor.reset();
@@ -146,7 +147,7 @@ TEST_F (SpectrumInEditor, EditorOpenedWithAutoGateOnRepeatsThePasses)
     EXPECT_EQ (ViewAccess::timerInterval (secondAccess.analyzer()), 3000);
 
     setParameter (*processor, "optAutoGate", 0.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    test::pumpMessages (30);
     EXPECT_FALSE (ViewAccess::timerRunning (secondAccess.analyzer()));
 }
 

@@ -1,4 +1,5 @@
 #include "support/ComponentMouse.h"
+#include "support/MessageLoop.h"
 #include "support/SpectrumAnalyzerTestAccess.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -63,12 +64,6 @@ protected:
 
         for (int i = 0; i < count; ++i)
             view.pushFrame (frame);
-    }
-
-    void clickAndDispatch (juce::Button& button)
-    {
-        button.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     }
 
     SpectrumAnalyzerComponent view;
@@ -330,7 +325,7 @@ TEST_P (BandCountButtons, SplitTheAxisEvenlyWithTheirNames)
     start.count = c.startCount;
     view.setBandConfig (start);
 
-    clickAndDispatch (c.plus ? view.plusButton : view.minusButton);
+    test::click (c.plus ? view.plusButton : view.minusButton, 30);
 
     const auto& layout = Access::bands (view);
 
@@ -376,12 +371,12 @@ INSTANTIATE_TEST_SUITE_P (
 TEST_F (SpectrumInteraction, AutoGateWaitsForSixtyRefreshes)
 {
     pushLevels (59, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f });
-    clickAndDispatch (view.autoGateButton);
+    test::click (view.autoGateButton, 30);
     EXPECT_TRUE (gateReports.empty());
     EXPECT_EQ (Access::gate (view, 0), 0.0f);
 
     pushLevels (1, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f });
-    clickAndDispatch (view.autoGateButton);
+    test::click (view.autoGateButton, 30);
     ASSERT_EQ (gateReports.size(), 6u);
     EXPECT_FLOAT_EQ (Access::gate (view, 0), 0.425f);
 }
