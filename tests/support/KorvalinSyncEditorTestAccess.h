@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScopedUserHome.h"
 #include "processor/KorvalinSyncProcessor.h"
 #include "ui/KorvalinSyncEditor.h"
 
@@ -65,4 +66,33 @@ inline std::unique_ptr<KorvalinSyncProcessor> makeProcessorFor (juce::AudioProce
     return processor;
 }
 
+namespace test
+{
+
+/** A processor built as the given wrapper builds it, with its editor open, in a user folder of its own. */
+struct EditorUnderTest
+{
+    explicit EditorUnderTest (juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_VST3)
+        : processor (makeProcessorFor (wrapper)),
+          editor (std::make_unique<KorvalinSyncEditor> (*processor)),
+          access (*editor)
+    {
+    }
+
+    ~EditorUnderTest() { editor.reset(); }
+
+    /** Runs the editor's periodic refresh `times` times, as its timer would. */
+    void refresh (int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            editor->refreshFromProcessor();
+    }
+
+    ScopedUserHome home;
+    std::unique_ptr<KorvalinSyncProcessor> processor;
+    std::unique_ptr<KorvalinSyncEditor> editor;
+    KorvalinSyncEditorTestAccess access;
+};
+
+} // namespace test
 } // namespace korvalin

@@ -16,7 +16,7 @@ namespace
 
 using test::pumpMessages;
 
-class KorvalinSyncEditorDialogs : public ::testing::Test
+class KorvalinSyncEditorDialogs : public ::testing::Test, protected test::EditorUnderTest
 {
 protected:
     void TearDown() override
@@ -24,11 +24,6 @@ protected:
         editor.reset();
         pumpMessages();
     }
-
-    test::ScopedUserHome home;
-    std::unique_ptr<KorvalinSyncProcessor> processor = makeProcessorFor (juce::AudioProcessor::wrapperType_VST3);
-    std::unique_ptr<KorvalinSyncEditor> editor = std::make_unique<KorvalinSyncEditor> (*processor);
-    KorvalinSyncEditorTestAccess access { *editor };
 };
 
 struct DialogCase

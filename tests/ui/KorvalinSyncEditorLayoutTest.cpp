@@ -16,22 +16,7 @@ using Wrapper = juce::AudioProcessor::WrapperType;
 constexpr auto standalone = juce::AudioProcessor::wrapperType_Standalone;
 constexpr auto plugIn = juce::AudioProcessor::wrapperType_VST3;
 
-struct EditorUnderTest
-{
-    explicit EditorUnderTest (Wrapper wrapper)
-        : processor (makeProcessorFor (wrapper)),
-          editor (std::make_unique<KorvalinSyncEditor> (*processor)),
-          access (*editor)
-    {
-    }
-
-    ~EditorUnderTest() { editor.reset(); }
-
-    test::ScopedUserHome home;
-    std::unique_ptr<KorvalinSyncProcessor> processor;
-    std::unique_ptr<KorvalinSyncEditor> editor;
-    KorvalinSyncEditorTestAccess access;
-};
+using test::EditorUnderTest;
 
 using Pick = std::function<juce::Component& (KorvalinSyncEditorTestAccess&)>;
 

@@ -14,7 +14,7 @@ namespace
 {
 
 /** One plug-in editor at 680 x 560, painted with whatever frame and swatches a test gives it. */
-class KorvalinSyncEditorPaint : public ::testing::Test
+class KorvalinSyncEditorPaint : public ::testing::Test, protected test::EditorUnderTest
 {
 protected:
     juce::Image render()
@@ -34,11 +34,6 @@ protected:
         // Between the tint 0x0d0526 and the window colour 0x050514.
         return c.getRed() <= 0x10 && c.getGreen() <= 0x08 && c.getBlue() <= 0x29;
     }
-
-    test::ScopedUserHome home;
-    std::unique_ptr<KorvalinSyncProcessor> processor = makeProcessorFor (juce::AudioProcessor::wrapperType_VST3);
-    std::unique_ptr<KorvalinSyncEditor> editor = std::make_unique<KorvalinSyncEditor> (*processor);
-    KorvalinSyncEditorTestAccess access { *editor };
 };
 
 TEST_F (KorvalinSyncEditorPaint, BeatDotGlowsOnlyWhileTheHostPlays)

@@ -14,7 +14,7 @@ namespace
 {
 
 /** A plug-in editor whose refresh the test drives by hand (it is not on screen, so no vertical blank calls it). */
-class KorvalinSyncEditorRefresh : public ::testing::Test
+class KorvalinSyncEditorRefresh : public ::testing::Test, protected test::EditorUnderTest
 {
 protected:
     static bool writeBridgeWithChannels (int count)
@@ -26,18 +26,7 @@ protected:
                                 "00112233445566778899AABBCCDDEEFF", "ent-1", ids);
     }
 
-    void refresh (int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            editor->refreshFromProcessor();
-    }
-
     juce::String status() { return access.statusLabel().getText(); }
-
-    test::ScopedUserHome home;
-    std::unique_ptr<KorvalinSyncProcessor> processor = makeProcessorFor (juce::AudioProcessor::wrapperType_VST3);
-    std::unique_ptr<KorvalinSyncEditor> editor = std::make_unique<KorvalinSyncEditor> (*processor);
-    KorvalinSyncEditorTestAccess access { *editor };
 };
 
 Palette paletteOf (uint32_t rgb)

@@ -19,7 +19,7 @@ using ViewAccess = SpectrumAnalyzerTestAccess;
 
 /** The spectrum view inside a real editor of a real processor: drags, buttons and the auto gate reach the
     processor's parameters and band layout the way the user's would. */
-class SpectrumInEditor : public ::testing::Test
+class SpectrumInEditor : public ::testing::Test, protected test::EditorUnderTest
 {
 protected:
     SpectrumInEditor()
@@ -41,17 +41,6 @@ protected:
     void press (float x, float y) { view().mouseDown (test::makeMouseEvent (view(), { x, y })); }
     void dragTo (float x, float y) { view().mouseDrag (test::makeMouseEvent (view(), { x, y })); }
     void release() { view().mouseUp (test::makeMouseEvent (view(), { 0.0f, 0.0f })); }
-
-    void refresh (int times)
-    {
-        for (int i = 0; i < times; ++i)
-            editor->refreshFromProcessor();
-    }
-
-    test::ScopedUserHome home;
-    std::unique_ptr<KorvalinSyncProcessor> processor = makeProcessorFor (juce::AudioProcessor::wrapperType_VST3);
-    std::unique_ptr<KorvalinSyncEditor> editor = std::make_unique<KorvalinSyncEditor> (*processor);
-    KorvalinSyncEditorTestAccess access { *editor };
 };
 
 TEST_F (SpectrumInEditor, GateDragSetsTheBandsThresholdAndTheRefreshKeepsIt)
