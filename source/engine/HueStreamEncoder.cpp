@@ -16,17 +16,17 @@ namespace
     }
 }
 
-juce::MemoryBlock encodeHueStream (uint8_t sequence, const juce::String& entertainmentConfigId,
-                                   const LightRecord (&lights)[maxChannels], int count)
+void encodeHueStream (juce::MemoryBlock& packet, uint8_t sequence, const juce::String& entertainmentConfigId,
+                      const LightRecord (&lights)[maxChannels], int count)
 {
     using namespace hueStream;
 
     const auto lightCount = std::clamp (count, 0, maxChannels);
-    const auto size = static_cast<size_t> (headerSize + entrySize * lightCount);
-
-    // Zero-initialised: the reserved bytes and the configuration id's fill need no further writing.
-    juce::MemoryBlock packet (size, true);
+    packet.setSize (static_cast<size_t> (headerSize + entrySize * lightCount));
     auto* out = static_cast<uint8_t*> (packet.getData());
+
+    // The reserved bytes and the configuration id's fill stay zero; the entries are all written below.
+    std::memset (out, 0, static_cast<size_t> (headerSize));
 
     std::memcpy (out, "HueStream", 9);
     out[9] = majorVersion;
@@ -47,7 +47,13 @@ juce::MemoryBlock encodeHueStream (uint8_t sequence, const juce::String& enterta
         out = putBigEndian (out, light.y);
         out = putBigEndian (out, light.brightness);
     }
+}
 
+juce::MemoryBlock encodeHueStream (uint8_t sequence, const juce::String& entertainmentConfigId,
+                                   const LightRecord (&lights)[maxChannels], int count)
+{
+    juce::MemoryBlock packet;
+    encodeHueStream (packet, sequence, entertainmentConfigId, lights, count);
     return packet;
 }
 

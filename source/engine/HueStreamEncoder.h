@@ -28,4 +28,8 @@ namespace hueStream
 juce::MemoryBlock encodeHueStream (uint8_t sequence, const juce::String& entertainmentConfigId,
                                    const LightRecord (&lights)[maxChannels], int count);
 
+/** The same packet written into `packet`, whose storage is reused while the light count stays the same. */
+void encodeHueStream (juce::MemoryBlock& packet, uint8_t sequence, const juce::String& entertainmentConfigId,
+                      const LightRecord (&lights)[maxChannels], int count);
+
 } // namespace korvalin

@@ -67,6 +67,7 @@ private:
     int identifyTicks = 0;
     TripleBuffer<LightFrame> lightFrames;
     uint8_t sequence = 0;
+    juce::MemoryBlock packet;  // the tick's encoded packet, kept so that steady streaming does not allocate
 
     friend struct KorvalinBusTestAccess;
 

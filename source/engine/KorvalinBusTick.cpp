@@ -82,10 +82,12 @@ void KorvalinBus::renderInstance (InstanceSlot& slot, LightRecord (&lights)[maxC
 void KorvalinBus::renderAndSend (LightRecord (&merged)[maxChannels], LightRecord (&instance)[maxChannels])
 {
     int lightCount = 0;
+    juce::String configId;
 
     {
         const juce::ScopedLock lock (busLock);
         lightCount = std::clamp (settings.channelCount, 0, maxChannels);
+        configId = settings.entertainmentConfigId;
 
         for (int i = 0; i < lightCount; ++i)
             merged[i] = { settings.channelIds[i], 0, 0, 0 };
@@ -124,12 +126,9 @@ void KorvalinBus::renderAndSend (LightRecord (&merged)[maxChannels], LightRecord
     if (lightCount < 1)
         return;
 
-    const auto current = getBridgeSettings();
-    const auto seq = sequence++;
-    const auto packet = encodeHueStream (seq, current.entertainmentConfigId, merged, lightCount);
-
-    if (packet.getSize() > 0 && streamer.isConnected())
-        streamer.post (packet);
+    // The sequence counts every tick that has lights, sent or not; the streamer drops it while unconnected.
+    encodeHueStream (packet, sequence++, configId, merged, lightCount);
+    streamer.post (packet);
 }
 
 } // namespace korvalin
