@@ -1,5 +1,7 @@
 #include "InstanceLightOptions.h"
 
+#include "SixteenBitLevel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,10 +10,6 @@ namespace korvalin
 
 namespace
 {
-    float clamp01 (float v) noexcept { return std::clamp (v, 0.0f, 1.0f); }
-
-    uint16_t toUnit16 (float v) noexcept { return static_cast<uint16_t> (clamp01 (v) * 65535.0f); }
-
     uint16_t moveToward (uint16_t from, uint16_t to, float amount) noexcept
     {
         return static_cast<uint16_t> (static_cast<float> (to - from) * amount + static_cast<float> (from));
@@ -39,7 +37,7 @@ void applyCalmRoaming (InstanceSlot& slot, const AnalysisFrame& frame, bool enab
         d = std::min (n - d, d);
         const auto g = std::exp (-d * d / 1.125f);
         const auto v = static_cast<float> (light.brightness) / 65535.0f * (0.22f + 0.78f * g) + 0.12f * g;
-        light.brightness = toUnit16 (v);
+        light.brightness = toSixteenBit (v);
     }
 }
 
@@ -94,7 +92,7 @@ void applyAutoStrobe (const InstanceSlot& slot, const AnalysisFrame& frame, floa
             light.x = moveToward (light.x, flashWhiteX, s);
             light.y = moveToward (light.y, flashWhiteY, s);
             const auto level = (accent || j == lead) ? 1.0f : 0.62f;
-            light.brightness = std::max (light.brightness, toUnit16 (level * masterBrightness * s));
+            light.brightness = std::max (light.brightness, toSixteenBit (level * masterBrightness * s));
         }
         else
         {

@@ -1,6 +1,7 @@
 #include "LightRendering.h"
 
 #include "LightColourRule.h"
+#include "SixteenBitLevel.h"
 
 #include <algorithm>
 
@@ -9,15 +10,6 @@ namespace korvalin
 
 namespace
 {
-    // A value that is not a number (a broken frame) gives 0 rather than an undefined conversion.
-    uint16_t toSixteenBit (float unitValue) noexcept
-    {
-        if (! (unitValue > 0.0f))
-            return 0;
-
-        return static_cast<uint16_t> (std::min (unitValue, 1.0f) * 65535.0f);
-    }
-
     // The light count as the output has room for it.
     int usableLightCount (int lightCount) noexcept
     {
