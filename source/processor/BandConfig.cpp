@@ -64,4 +64,11 @@ void setBandName (BandRange& band, const juce::String& name)
     setBandName (band, name.toRawUTF8());
 }
 
+juce::String getBandName (const BandRange& band)
+{
+    const auto* end = static_cast<const char*> (std::memchr (band.name, 0, sizeof (band.name)));
+    const auto length = end != nullptr ? static_cast<int> (end - band.name) : static_cast<int> (sizeof (band.name));
+    return juce::String::fromUTF8 (band.name, length);
+}
+
 } // namespace korvalin

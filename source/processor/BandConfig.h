@@ -34,4 +34,7 @@ const char* getDefaultBandName (int index) noexcept;
 void setBandName (BandRange& band, const char* utf8) noexcept;
 void setBandName (BandRange& band, const juce::String& name);
 
+/** The stored name as text; reads at most the 16 bytes even when none of them is NUL. */
+juce::String getBandName (const BandRange& band);
+
 } // namespace korvalin

@@ -72,13 +72,14 @@ juce::StringArray KorvalinSyncProcessor::listPresets() const
     if (! folder.isDirectory())
         return names;
 
-    // The extension is matched ignoring case, as the file systems the presets come from do.
+    // The extension is matched ignoring case, as the file systems the presets come from do. A file named just
+    // ".xml" keeps its whole name, so no entry is ever empty.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
     {
-        const auto fileName = entry.getFile().getFileName();
+        const auto file = entry.getFile();
 
-        if (fileName.endsWithIgnoreCase (".xml"))
-            names.add (fileName.upToLastOccurrenceOf (".", false, false));
+        if (file.getFileName().endsWithIgnoreCase (".xml"))
+            names.add (file.getFileNameWithoutExtension());
     }
 
     names.sort (true);

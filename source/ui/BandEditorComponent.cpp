@@ -3,6 +3,7 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "ui/BrandColours.h"
 #include "ui/EmbeddedFonts.h"
+#include "ui/EvenBandLayout.h"
 
 #include <cmath>
 
@@ -62,14 +63,7 @@ void BandEditorComponent::paint (juce::Graphics& g)
                                              juce::Colour (BrandColours::windowBackground), width, height, false));
     g.fillAll();
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (makeFont (18.0f, FontWeight::Bold), "Band Layout", 18.0f, 30.0f);
-    juce::Path outline;
-    glyphs.createPath (outline);
-    const auto bounds = outline.getBounds();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (BrandColours::violet), bounds.getX(), bounds.getY(),
-                                             juce::Colour (BrandColours::cyan), bounds.getRight(), bounds.getY(), false));
-    g.fillPath (outline);
+    gradientTitle.paint (g);
 }
 
 void BandEditorComponent::resized()
@@ -135,13 +129,7 @@ void BandEditorComponent::applyLayout()
         auto& band = layout.bands[i];
         band.loHz = static_cast<float> (lo);
         band.hiHz = static_cast<float> (hi);
-
-        // Six bands always carry the default names, whatever their edges.
-        if (bandCount == 6)
-            setBandName (band, getDefaultBandName (i));
-        else
-            setBandName (band, "B" + juce::String (i + 1));
-
+        setLayoutBandName (band, i, bandCount);
         lo = hi;
     }
 

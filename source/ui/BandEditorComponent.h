@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/GradientTitle.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace korvalin
@@ -35,6 +37,7 @@ private:
     juce::OwnedArray<juce::Slider> splitSliders;
     juce::OwnedArray<juce::Label> splitLabels;
     juce::TextButton resetButton { "Reset to 6-band" };
+    const GradientTitle gradientTitle { "Band Layout", 18.0f, 18.0f, 30.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandEditorComponent)
 };

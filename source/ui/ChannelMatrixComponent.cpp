@@ -1,12 +1,10 @@
 #include "ChannelMatrixComponent.h"
 
+#include "BandSwatch.h"
 #include "BrandColours.h"
 #include "EmbeddedFonts.h"
 #include "processor/ChannelMap.h"
-#include "processor/DefaultBandColours.h"
 #include "processor/KorvalinSyncProcessor.h"
-
-#include <cstring>
 
 namespace korvalin
 {
@@ -18,19 +16,6 @@ namespace
     constexpr int firstBandItemId = 2;
     constexpr std::uint32_t hairline = 0x22ffffff;
     constexpr std::uint32_t dimSwatch = 0x33ffffff;
-
-    juce::String bandNameOf (const BandRange& band)
-    {
-        // The name is meant to be NUL-terminated, but never read past its 16 bytes.
-        const auto* name = band.name;
-        const auto length = static_cast<int> (::strnlen (name, sizeof (band.name)));
-        return juce::String::fromUTF8 (name, length);
-    }
-
-    juce::Colour colourOf (RgbFloat rgb)
-    {
-        return juce::Colour::fromFloatRGBA (rgb.red, rgb.green, rgb.blue, 1.0f);
-    }
 
     void styleButton (juce::TextButton& button, std::uint32_t textColour)
     {
@@ -60,7 +45,7 @@ ChannelMatrixComponent::Content::Content (KorvalinSyncProcessor& processorToUse,
 
         for (int b = 0; b < bandCount; ++b)
         {
-            const auto name = bandNameOf (layout.bands[b]);
+            const auto name = getBandName (layout.bands[b]);
 
             if (name.isNotEmpty())
                 selector->addItem (name, b + firstBandItemId);
@@ -105,7 +90,6 @@ void ChannelMatrixComponent::Content::applyChannelMapFromCombos()
 void ChannelMatrixComponent::Content::paint (juce::Graphics& g)
 {
     const auto palette = processor.getPalette();
-    const int paletteCount = juce::jlimit (0, maxBands, static_cast<int> (palette.count));
     const auto clip = g.getClipBounds();
 
     g.setFont (makeFont (11.0f, Bold));
@@ -125,8 +109,7 @@ void ChannelMatrixComponent::Content::paint (juce::Graphics& g)
         juce::Colour swatch (dimSwatch);
 
         if (band >= 0)
-            swatch = band < paletteCount ? juce::Colour (palette.rgb[band]).withAlpha (1.0f)
-                                         : colourOf (getDefaultBandColour (band, bandCount));
+            swatch = juce::Colour (getBandArgb (palette, band, bandCount));
 
         g.setColour (swatch);
         g.fillRoundedRectangle (juce::Rectangle<float> (34.0f, static_cast<float> (y + 9), 18.0f, 16.0f), 3.0f);

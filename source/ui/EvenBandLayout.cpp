@@ -18,20 +18,24 @@ BandConfig makeEvenBandLayout (int count) noexcept
         auto& band = config.bands[i];
         band.loHz = 20.0f * std::pow (1000.0f, static_cast<float> (i) / static_cast<float> (c));
         band.hiHz = 20.0f * std::pow (1000.0f, static_cast<float> (i + 1) / static_cast<float> (c));
-
-        if (c == 6)
-        {
-            setBandName (band, getDefaultBandName (i));
-        }
-        else
-        {
-            char name[16] {};
-            std::snprintf (name, sizeof (name), "B%d", i + 1);
-            setBandName (band, name);
-        }
+        setLayoutBandName (band, i, c);
     }
 
     return config;
+}
+
+void setLayoutBandName (BandRange& band, int index, int count) noexcept
+{
+    if (count == 6)
+    {
+        setBandName (band, getDefaultBandName (index));
+    }
+    else
+    {
+        char name[16] {};
+        std::snprintf (name, sizeof (name), "B%d", index + 1);
+        setBandName (band, name);
+    }
 }
 
 } // namespace korvalin

@@ -10,4 +10,8 @@ namespace korvalin
     default layout's values. */
 BandConfig makeEvenBandLayout (int count) noexcept;
 
+/** Names band `index` of a layout of `count` bands: the default names when there are six, whatever the
+    edges, and B1, B2, ... otherwise. */
+void setLayoutBandName (BandRange& band, int index, int count) noexcept;
+
 } // namespace korvalin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GradientTitle.h"
 #include "KorvalinLookAndFeel.h"
 #include "SpectrumAnalyzerComponent.h"
 #include "processor/AnalysisFrame.h"
@@ -104,6 +105,7 @@ private:
     int lightCount = 0;
     int refreshCountdown = 0;
     std::vector<juce::Component::SafePointer<juce::DialogWindow>> openDialogs;
+    const GradientTitle gradientTitle { "Korvalin Sync", 26.0f, 18.0f, 36.0f };
 
     // While the Connect hint shows: the millisecond counter at which the refresh may replace it, else 0.
     juce::uint32 connectHintUntil = 0;

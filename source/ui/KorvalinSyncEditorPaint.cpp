@@ -44,18 +44,7 @@ void KorvalinSyncEditor::paint (juce::Graphics& g)
 
 void KorvalinSyncEditor::paintHeader (juce::Graphics& g, int width, int height, int content) const
 {
-    juce::GlyphArrangement title;
-    title.addLineOfText (makeFont (26.0f, Bold), "Korvalin Sync", left, 36.0f);
-    juce::Path titlePath;
-    title.createPath (titlePath);
-
-    if (! titlePath.isEmpty())
-    {
-        const auto bounds = titlePath.getBounds();
-        g.setGradientFill (juce::ColourGradient (brand (BrandColours::violet), bounds.getX(), bounds.getY(),
-                                                 brand (BrandColours::cyan), bounds.getRight(), bounds.getY(), false));
-        g.fillPath (titlePath);
-    }
+    gradientTitle.paint (g);
 
     const int headerHeight = std::min (height, 72);
 

@@ -1,7 +1,7 @@
 #include "LightPreview.h"
 
+#include "BandSwatch.h"
 #include "BrandColours.h"
-#include "processor/DefaultBandColours.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -16,15 +16,6 @@ namespace
     float encodeSrgb (float linear) noexcept
     {
         return linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow (linear, 1.0f / 2.4f) - 0.055f;
-    }
-
-    uint32_t bandColour (const Palette& palette, int band, int bandCount) noexcept
-    {
-        if (palette.count > 0 && band < palette.count)
-            return 0xff000000u | (palette.rgb[band] & 0x00ffffffu);
-
-        const auto rgb = getDefaultBandColour (band, bandCount);
-        return juce::Colour::fromFloatRGBA (rgb.red, rgb.green, rgb.blue, 1.0f).getARGB();
     }
 }
 
@@ -78,7 +69,7 @@ void previewLights (const AnalysisFrame& frame, const ChannelMap& map, const Pal
             continue;
 
         levels[light] = computeLightLevel (shown, band, light, lightCount, tuning, effects);
-        colours[light] = bandColour (palette, band, shown.bandCount);
+        colours[light] = getBandArgb (palette, band, shown.bandCount);
     }
 }
 

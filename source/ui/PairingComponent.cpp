@@ -150,14 +150,7 @@ void PairingComponent::paint (juce::Graphics& g)
                                              juce::Colour (BrandColours::windowBackground), width, height, false));
     g.fillAll();
 
-    juce::GlyphArrangement title;
-    title.addLineOfText (makeFont (20.0f, FontWeight::Bold), "Bridge Setup", 18.0f, 32.0f);
-    juce::Path outline;
-    title.createPath (outline);
-    const auto titleBounds = outline.getBounds();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (BrandColours::violet), titleBounds.getX(), titleBounds.getY(),
-                                             juce::Colour (BrandColours::cyan), titleBounds.getRight(), titleBounds.getY(), false));
-    g.fillPath (outline);
+    gradientTitle.paint (g);
 
     // Within the title strip that layout leaves above the controls.
     const int subtitleHeight = getHeight() < 66 ? std::max (std::min (getHeight() - 24, 42) - 26, 0) : 16;

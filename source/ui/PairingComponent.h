@@ -3,6 +3,7 @@
 #include "engine/BridgeInfo.h"
 #include "engine/EntertainmentArea.h"
 #include "engine/PairResult.h"
+#include "ui/GradientTitle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,6 +62,7 @@ private:
 
     // Cleared by the destructor; the pairing worker tests it before each attempt instead of the panel.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    const GradientTitle gradientTitle { "Bridge Setup", 20.0f, 18.0f, 32.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PairingComponent)
 };

@@ -1,11 +1,9 @@
 #include "ui/PaletteComponent.h"
 
-#include "processor/DefaultBandColours.h"
 #include "processor/KorvalinSyncProcessor.h"
+#include "ui/BandSwatch.h"
 #include "ui/BrandColours.h"
 #include "ui/EmbeddedFonts.h"
-
-#include <cstring>
 
 namespace korvalin
 {
@@ -14,14 +12,6 @@ namespace
 {
     constexpr std::uint32_t opaque = 0xff000000u;
     constexpr std::uint32_t rgbMask = 0x00ffffffu;
-
-    juce::String nameOf (const BandRange& band)
-    {
-        const auto* end = static_cast<const char*> (std::memchr (band.name, 0, sizeof (band.name)));
-        const auto length = end != nullptr ? static_cast<int> (end - band.name) : static_cast<int> (sizeof (band.name));
-        return juce::String::fromUTF8 (band.name, length);
-    }
-
 }
 
 PaletteComponent::PaletteComponent (KorvalinSyncProcessor& processorToEdit)
@@ -31,7 +21,7 @@ PaletteComponent::PaletteComponent (KorvalinSyncProcessor& processorToEdit)
     numBands = juce::jlimit (0, maxBands, static_cast<int> (layout.count));
 
     for (int i = 0; i < numBands; ++i)
-        bandNames.add (nameOf (layout.bands[i]));
+        bandNames.add (getBandName (layout.bands[i]));
 
     reloadColours();
 
@@ -66,17 +56,7 @@ void PaletteComponent::reloadColours()
     const auto palette = processor.getPalette();
 
     for (int i = 0; i < maxBands; ++i)
-    {
-        if (palette.count > 0 && i < palette.count)
-        {
-            colours[i] = opaque | (palette.rgb[i] & rgbMask);
-        }
-        else
-        {
-            const auto entry = getDefaultBandColour (i, numBands);
-            colours[i] = juce::Colour::fromFloatRGBA (entry.red, entry.green, entry.blue, 1.0f).getARGB();
-        }
-    }
+        colours[i] = getBandArgb (palette, i, numBands);
 }
 
 void PaletteComponent::resetToBrandDefaults()
@@ -160,15 +140,7 @@ void PaletteComponent::paint (juce::Graphics& g)
                                              static_cast<float> (getWidth()), static_cast<float> (getHeight()), false));
     g.fillAll();
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (makeFont (18.0f, FontWeight::Bold), "Palette", 16.0f, 28.0f);
-    juce::Path title;
-    glyphs.createPath (title);
-    const auto titleBounds = title.getBounds();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (BrandColours::violet), titleBounds.getX(), titleBounds.getY(),
-                                             juce::Colour (BrandColours::cyan), titleBounds.getRight(), titleBounds.getY(),
-                                             false));
-    g.fillPath (title);
+    gradientTitle.paint (g);
 
     g.setFont (makeFont (9.0f, FontWeight::Bold));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/GradientTitle.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -42,6 +44,7 @@ private:
                                     | juce::ColourSelector::showColourspace, 4 };
     juce::TextButton resetButton { "Reset to brand defaults" };
     int selectedBand = 0;
+    const GradientTitle gradientTitle { "Palette", 18.0f, 16.0f, 28.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PaletteComponent)
 };

@@ -1,13 +1,12 @@
 #include "ui/SpectrumAnalyzerComponent.h"
 
-#include "processor/DefaultBandColours.h"
+#include "ui/BandSwatch.h"
 #include "ui/BrandColours.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/SpectrumAxis.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace korvalin
 {
@@ -61,13 +60,6 @@ namespace
             return juce::String (hiHz / 1000.0f, 2) + " kHz";
 
         return juce::String (truncated (hiHz)) + " Hz";
-    }
-
-    juce::String bandName (const BandRange& band)
-    {
-        const auto* end = static_cast<const char*> (std::memchr (band.name, 0, sizeof (band.name)));
-        const auto length = end != nullptr ? static_cast<size_t> (end - band.name) : sizeof (band.name);
-        return juce::String::fromUTF8 (band.name, static_cast<int> (length));
     }
 
     struct GridLine
@@ -124,15 +116,19 @@ SpectrumAnalyzerComponent::~SpectrumAnalyzerComponent()
 void SpectrumAnalyzerComponent::pushFrame (const AnalysisFrame& frame) noexcept
 {
     float peak = 0.00001f;
+    float logSpectrum[spectrumBandCount];
 
-    for (auto value : frame.spectrum)
-        peak = std::max (peak, std::log1p (finiteOrZero (value)));
+    for (int j = 0; j < spectrumBandCount; ++j)
+    {
+        logSpectrum[j] = std::log1p (finiteOrZero (frame.spectrum[j]));
+        peak = std::max (peak, logSpectrum[j]);
+    }
 
     spectrumPeak = std::max (peak, spectrumPeak * peakDecay);
 
     for (int j = 0; j < spectrumBandCount; ++j)
     {
-        const auto v = std::clamp (std::log1p (finiteOrZero (frame.spectrum[j])) / spectrumPeak, 0.0f, 1.0f);
+        const auto v = std::clamp (logSpectrum[j] / spectrumPeak, 0.0f, 1.0f);
         followLevel (spectrumSmoothed[j], finiteOrZero (v), spectrumFallRate);
     }
 
@@ -172,15 +168,7 @@ void SpectrumAnalyzerComponent::setPalette (const Palette& newPalette) noexcept
 
 juce::Colour SpectrumAnalyzerComponent::bandColour (int band) const noexcept
 {
-    if (palette.count > 0 && band >= 0 && band < std::min (static_cast<int> (palette.count), maxBands))
-    {
-        const auto rgb = palette.rgb[band];
-        return juce::Colour (static_cast<juce::uint8> ((rgb >> 16) & 0xffu), static_cast<juce::uint8> ((rgb >> 8) & 0xffu),
-                             static_cast<juce::uint8> (rgb & 0xffu));
-    }
-
-    const auto colour = getDefaultBandColour (band, std::max (static_cast<int> (bandConfig.count), 1));
-    return juce::Colour::fromFloatRGBA (colour.red, colour.green, colour.blue, 1.0f);
+    return juce::Colour (getBandArgb (palette, band, std::max (static_cast<int> (bandConfig.count), 1)));
 }
 
 juce::Rectangle<float> SpectrumAnalyzerComponent::plotArea() const noexcept
@@ -216,6 +204,11 @@ void SpectrumAnalyzerComponent::paint (juce::Graphics& g)
     const auto h = plot.getHeight();
     const auto bottom = plot.getBottom();
     const auto n = std::clamp (static_cast<int> (bandConfig.count), 1, maxBands);
+    juce::Colour colours[maxBands];
+
+    for (int i = 0; i < n; ++i)
+        colours[i] = bandColour (i);
+
     const auto xOf = [&plot] (float hz) { return frequencyToPlotX (hz, plot); };
 
     // Background and outline.
@@ -259,7 +252,7 @@ void SpectrumAnalyzerComponent::paint (juce::Graphics& g)
     {
         const auto xl = xOf (bandConfig.bands[i].loHz);
         const auto xh = xOf (bandConfig.bands[i].hiHz);
-        const auto colour = bandColour (i);
+        const auto& colour = colours[i];
         const auto gated = bandGatedSmoothed[i];
 
         juce::Graphics::ScopedSaveState saved (g);
@@ -300,7 +293,7 @@ void SpectrumAnalyzerComponent::paint (juce::Graphics& g)
         const auto xl = xOf (bandConfig.bands[i].loHz);
         const auto xh = xOf (bandConfig.bands[i].hiHz);
         const auto y = bottom - h * bandLevelSmoothed[i];
-        const auto colour = bandColour (i);
+        const auto& colour = colours[i];
 
         g.setColour (withAlphaFraction (colour, 0.95f));
         g.drawLine (xl + 2.0f, y, xh - 2.0f, y, 2.0f);
@@ -314,7 +307,7 @@ void SpectrumAnalyzerComponent::paint (juce::Graphics& g)
         const auto xl = xOf (bandConfig.bands[i].loHz);
         const auto xh = xOf (bandConfig.bands[i].hiHz);
         const auto gy = bottom - h * gates[i];
-        const auto colour = bandColour (i);
+        const auto& colour = colours[i];
         const auto active = i == dragGate || i == hoverGate;
 
         g.setColour (active ? colour : withAlphaFraction (colour, gates[i] > 0.01f ? 0.55f : 0.22f));
@@ -348,8 +341,8 @@ void SpectrumAnalyzerComponent::paint (juce::Graphics& g)
     {
         const auto xl = xOf (bandConfig.bands[i].loHz);
         const auto xh = xOf (bandConfig.bands[i].hiHz);
-        g.setColour (withAlphaFraction (bandColour (i), 0.9f));
-        g.drawText (bandName (bandConfig.bands[i]), truncated (xl), 41, truncated (xh - xl), 12,
+        g.setColour (withAlphaFraction (colours[i], 0.9f));
+        g.drawText (getBandName (bandConfig.bands[i]), truncated (xl), 41, truncated (xh - xl), 12,
                     juce::Justification::centred, false);
     }
 

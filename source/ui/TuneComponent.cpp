@@ -5,11 +5,8 @@
 #include "ui/BrandColours.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/PaletteComponent.h"
-#include "ui/PresetListing.h"
+#include "ui/PanelDialog.h"
 #include "ui/TuneTooltips.h"
-
-#include <algorithm>
-#include <cstring>
 
 namespace korvalin
 {
@@ -19,14 +16,6 @@ namespace
     constexpr std::uint32_t cardTitleColour = 0xd945d9ffu;
     constexpr std::uint32_t hairline = 0x22ffffffu;
     constexpr std::uint32_t trackColour = 0x8c45d9ffu;
-
-    juce::String getBandName (const BandRange& band)
-    {
-        // A name fills at most 15 of the 16 bytes; never read past the array even when the last byte is not 0.
-        const auto* text = band.name;
-        const auto length = strnlen (text, sizeof (band.name));
-        return juce::String::fromUTF8 (text, static_cast<int> (length));
-    }
 
     void setComboColours (juce::ComboBox& box)
     {
@@ -191,7 +180,7 @@ void TuneComponent::setUpToggle (juce::ToggleButton& toggle, const juce::String&
 void TuneComponent::refreshPresetList()
 {
     presetBox.clear (juce::dontSendNotification);
-    presetBox.addItemList (listPresetNamesIn (KorvalinSyncProcessor::getPresetsFolder()), 1);
+    presetBox.addItemList (processor.listPresets(), 1);
 }
 
 void TuneComponent::loadSelectedPreset()
@@ -261,30 +250,7 @@ void TuneComponent::openBandLayoutDialog()
 
 void TuneComponent::launchDialog (std::unique_ptr<juce::Component> content, const juce::String& title)
 {
-    const auto contentWidth = content->getWidth();
-    const auto contentHeight = content->getHeight();
-
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (content.release());
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = juce::Colour (BrandColours::windowBackground);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.useBottomRightCornerResizer = false;
-    options.componentToCentreAround = nullptr;
-
-    openDialogs.erase (std::remove_if (openDialogs.begin(), openDialogs.end(),
-                                       [] (const auto& dialog) { return dialog == nullptr; }),
-                       openDialogs.end());
-    auto* dialog = options.launchAsync();
-
-    // The framework sizes the window for its own title bar before it switches to the native one, which
-    // leaves the content stretched by that title bar's height: give the content back its own size.
-    if (dialog != nullptr)
-        dialog->setContentComponentSize (contentWidth, contentHeight);
-
-    openDialogs.emplace_back (dialog);
+    launchPanelDialog (title, std::move (content), openDialogs);
 }
 
 //==============================================================================
@@ -393,19 +359,7 @@ void TuneComponent::paint (juce::Graphics& g)
                                              juce::Colour (BrandColours::windowBackground), width, height, false));
     g.fillRect (getLocalBounds());
 
-    juce::GlyphArrangement title;
-    title.addLineOfText (makeFont (22.0f, Bold), "Tune", 20.0f, 36.0f);
-    juce::Path titlePath;
-    title.createPath (titlePath);
-
-    if (! titlePath.isEmpty())
-    {
-        const auto bounds = titlePath.getBounds();
-        g.setGradientFill (juce::ColourGradient (juce::Colour (BrandColours::violet), bounds.getX(), bounds.getY(),
-                                                 juce::Colour (BrandColours::cyan), bounds.getRight(), bounds.getY(),
-                                                 false));
-        g.fillPath (titlePath);
-    }
+    gradientTitle.paint (g);
 
     for (const auto& card : cardBounds)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/KorvalinSyncProcessor.h"
+#include "ui/GradientTitle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,6 +73,7 @@ private:
     // Windows this panel opened; closed with it, so none outlives the editor that opened the Tune dialog.
     juce::Component::SafePointer<juce::AlertWindow> saveWindow;
     std::vector<juce::Component::SafePointer<juce::DialogWindow>> openDialogs;
+    const GradientTitle gradientTitle { "Tune", 22.0f, 20.0f, 36.0f };
 
     friend struct TuneComponentTestAccess;
 

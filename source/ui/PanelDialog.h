@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace korvalin
+{
+
+using OpenDialogs = std::vector<juce::Component::SafePointer<juce::DialogWindow>>;
+
+/** Opens a panel in a modal but asynchronous window with the native title bar, sized to the panel; the
+    window deletes itself (and the panel) when closed. The window is added to `openDialogs`, from which
+    the ones already closed are dropped. Message thread only. */
+juce::DialogWindow* launchPanelDialog (const juce::String& title, std::unique_ptr<juce::Component> panel,
+                                       OpenDialogs& openDialogs);
+
+} // namespace korvalin
