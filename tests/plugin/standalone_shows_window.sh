@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts the standalone program on a private virtual display and waits for its window to be mapped.
+# Starts the standalone program on the display it is given (tests/support/run-with-display.sh) and waits
+# for its window to be mapped.
 set -u
 program="$1"
 [ -x "$program" ] || { echo "no program at $program"; exit 1; }
@@ -7,12 +8,7 @@ program="$1"
 work=$(mktemp -d)
 export HOME="$work"            # keep the program's settings file out of the real home
 export XDG_CONFIG_HOME="$work/.config"
-trap 'kill "$app" "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+trap 'kill "$app" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 
 "$program" >"$work/out.log" 2>&1 &
 app=$!
