@@ -1,9 +1,8 @@
-#include "support/FakeHueBridge.h"
+#include "support/FakeBridgeFixture.h"
 #include "support/PacketRecorder.h"
 #include "support/PulseServerFixture.h"
 #include "support/ScopedUserHome.h"
 #include "support/WaitFor.h"
-#include "ui/BridgeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +73,7 @@ struct ProgramWindow
 // Centres of the buttons at the editor's initial size.
 constexpr int connectX = 60, sysAudioX = 343, buttonRowY = 520;
 
-class StandaloneProgram : public ::testing::Test
+class StandaloneProgram : public test::FakeBridgeFixture
 {
 protected:
     void SetUp() override
@@ -82,17 +81,15 @@ protected:
         ASSERT_TRUE (juce::File (KORVALIN_STANDALONE_PROGRAM).existsAsFile());
         ASSERT_TRUE (runCommand ({ "which", "xdotool" }).isNotEmpty()) << "xdotool is not installed";
 
-        ASSERT_TRUE (bridge.startHttps (443));
+        test::FakeBridgeFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+
         ASSERT_TRUE (bridge.startDtls (2100));
-        anchor = std::make_unique<test::TrustAnchorOverride> (bridge.getCertificateAuthority());
         recorder = std::make_unique<test::PacketRecorder> (bridge.getStream());
 
         settings = bridge.makeStreamSettings();
-        juce::Array<int> ids;
-        for (int i = 0; i < settings.channelCount; ++i)
-            ids.add (settings.channelIds[i]);
-        ASSERT_TRUE (writeBridgeFile (settings.bridgeIp, settings.username, settings.clientKey,
-                                      settings.entertainmentConfigId, ids));
+        ASSERT_TRUE (bridge.writeBridgeFile());
     }
 
     void TearDown() override
@@ -100,6 +97,7 @@ protected:
         if (program.isRunning())
             program.kill();
         recorder.reset();
+        test::FakeBridgeFixture::TearDown();
     }
 
     /** Starts the program (it inherits this process's home, display, sound server and trust anchor). */
@@ -112,8 +110,6 @@ protected:
     }
 
     test::ScopedUserHome home;
-    test::FakeHueBridge bridge;
-    std::unique_ptr<test::TrustAnchorOverride> anchor;
     BridgeSettings settings;
     juce::ChildProcess program;
     ProgramWindow window;
