@@ -35,9 +35,11 @@ set(KORVALIN_JUCE_MODULES
 
 # One set of JUCE configuration flags for every target that compiles JUCE code or includes its headers.
 # Debian's JUCE has its bundled image and compression libraries removed: the system ones are linked.
+# URL streams speak HTTPS through libcurl, loaded on first use so that a host without it still loads the plug-in.
 set(KORVALIN_JUCE_CONFIG
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_MP3AUDIOFORMAT=0
