@@ -21,6 +21,9 @@ target_sources(KorvalinSync PRIVATE source/PluginEntry.cpp $<TARGET_OBJECTS:korv
 
 target_compile_definitions(KorvalinSync PUBLIC ${KORVALIN_JUCE_CONFIG})
 
+# The standalone program starts with the sound libraries' device-probe messages off.
+target_sources(KorvalinSync_Standalone PRIVATE source/StandaloneStart.cpp)
+
 list(TRANSFORM KORVALIN_JUCE_MODULES PREPEND "juce::" OUTPUT_VARIABLE korvalin_juce_targets)
 target_link_libraries(KorvalinSync
     PRIVATE
