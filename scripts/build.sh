@@ -19,5 +19,8 @@ case "$name" in
 esac
 
 dir="$here/build/$name"
-cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${args[@]}" >/dev/null
+# A first configure also builds the framework's resource tool, which takes a few minutes.
+echo "configure: build/$name"
+cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${args[@]}"
+echo "build: build/$name"
 cmake --build "$dir"
