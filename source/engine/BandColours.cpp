@@ -1,6 +1,5 @@
 #include "BandColours.h"
 
-#include "InstanceSlot.h"
 #include "processor/DefaultBandColours.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -80,26 +79,6 @@ BandColourSet makeBandColours (const Palette& palette, int bandCount, int rotati
     }
 
     return colours;
-}
-
-BandColourSet buildBandColours (InstanceSlot& slot, const AnalysisFrame& frame) noexcept
-{
-    const auto n = colourBandCount (frame.bandCount);
-
-    // A boundary seen while rotation is off is dropped, not kept for later.
-    if (slot.rotateRequest)
-    {
-        slot.rotateRequest = false;
-
-        if (slot.optColorRotate.load (std::memory_order_relaxed))
-            slot.rotation = (slot.rotation + 1) % n;
-    }
-
-    const auto palette = slot.palettes.read();
-    const auto hueOffset = slot.optHueBreath.load (std::memory_order_relaxed) ? hueBreathOffset (frame.beatPosition)
-                                                                             : 0.0f;
-
-    return makeBandColours (palette, n, slot.rotation, hueOffset);
 }
 
 } // namespace korvalin

@@ -8,8 +8,6 @@
 namespace korvalin
 {
 
-struct InstanceSlot;
-
 /** The colour of every band of one instance for one tick, as 0xRRGGBB. */
 struct BandColourSet
 {
@@ -24,12 +22,5 @@ float hueBreathOffset (double beatPosition) noexcept;
     palette holds it, else the default table entry for that place, then turned by `hueOffset` turns of hue.
 */
 BandColourSet makeBandColours (const Palette& palette, int bandCount, int rotation, float hueOffset) noexcept;
-
-/** Bus thread, under the bus lock: the instance's band colours for this tick.
-
-    Consumes the slot's rotate request (advancing `rotation` once when colour rotation is on, whatever the
-    number of boundaries behind it), reads the newest palette and applies the hue breath when it is on.
-*/
-BandColourSet buildBandColours (InstanceSlot& slot, const AnalysisFrame& frame) noexcept;
 
 } // namespace korvalin

@@ -1,4 +1,5 @@
 #include "BandColours.h"
+#include "InstanceBandColours.h"
 #include "EffectSelection.h"
 #include "HueStreamEncoder.h"
 #include "InstanceLightOptions.h"

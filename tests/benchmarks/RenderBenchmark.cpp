@@ -1,4 +1,4 @@
-#include "engine/BandColours.h"
+#include "engine/InstanceBandColours.h"
 #include "engine/HueStreamEncoder.h"
 #include "engine/InstanceSlot.h"
 #include "engine/LightRendering.h"

@@ -1,4 +1,5 @@
 #include "engine/BandColours.h"
+#include "engine/InstanceBandColours.h"
 #include "engine/InstanceSlot.h"
 
 #include <gtest/gtest.h>
