@@ -46,7 +46,8 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
     }
 
     session.setTimeouts ({ HttpsClientSettings::resolveTimeoutMs, HttpsClientSettings::connectTimeoutMs,
-                           HttpsClientSettings::sendTimeoutMs, HttpsClientSettings::receiveTimeoutMs });
+                           HttpsClientSettings::sendTimeoutMs, HttpsClientSettings::receiveTimeoutMs,
+                           HttpsClientSettings::totalTimeoutMs });
     session.setTrustAnchor (getBridgeTrustAnchor());
 
     HttpsConnection connection (session, host, HttpsClientSettings::port);
@@ -83,9 +84,18 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
 
     juce::MemoryBlock received;
     size_t available = 0;
+    int bodyError = HttpsError::none;
 
+    // A body that ends early forms the reply as far as it came; only running out of time or past
+    // the size limit fails the request.
     while (request.queryDataAvailable (available) && available > 0)
     {
+        if (available > HttpsClientSettings::maxReplyBytes - received.getSize())
+        {
+            bodyError = HttpsError::invalidServerResponse;
+            break;
+        }
+
         juce::HeapBlock<char> piece (available);
         size_t bytesRead = 0;
 
@@ -95,7 +105,16 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
         received.append (piece.get(), bytesRead);
     }
 
+    if (request.hasMissedTotalTimeout())
+        bodyError = HttpsError::timeout;
+
     request.close();
+
+    if (bodyError != HttpsError::none)
+    {
+        error = "request failed (WinHTTP " + juce::String (bodyError) + ")";
+        return false;
+    }
 
     response = decodeResponseBody (received);
 

@@ -14,6 +14,13 @@ namespace HttpsClientSettings
     inline constexpr int connectTimeoutMs = 4000;
     inline constexpr int sendTimeoutMs = 8000;
     inline constexpr int receiveTimeoutMs = 8000;
+
+    /** The whole exchange, from connecting to the body's end, may take no longer than its phases'
+        time-outs together: a peer that keeps sending a byte now and then cannot hold a caller longer. */
+    inline constexpr int totalTimeoutMs = connectTimeoutMs + sendTimeoutMs + receiveTimeoutMs;
+
+    /** Far above any bridge's reply (the largest are a few hundred kilobytes); a longer reply fails. */
+    inline constexpr size_t maxReplyBytes = 8 * 1024 * 1024;
 }
 
 /** The header lines of a request: Accept always, the application key when given, Content-Type with a body. */
@@ -25,7 +32,9 @@ juce::String decodeResponseBody (const juce::MemoryBlock& bytes);
 /** One blocking HTTPS request to a bridge on port 443, verified against the bridge trust anchor.
 
     True when a response with a status from 200 to 299 arrived. `response` is written for every
-    received response whatever its status; `error` only when the call fails.
+    received response whatever its status; `error` only when the call fails. An exchange longer than
+    the total time-out fails as a time-out, a reply body longer than maxReplyBytes as an invalid
+    response; neither writes `response`.
 */
 bool httpsRequest (const juce::String& method, const juce::String& host, const juce::String& path,
                    const juce::String& applicationKey, const juce::MemoryBlock& body,

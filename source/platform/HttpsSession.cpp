@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,14 +200,57 @@ struct HttpsRequest::Impl
     bool fail (int error) noexcept
     {
         lastError = error;
+
+        if (error == HttpsError::timeout && (lastWaitCutByTotal || isPastTotalTimeout()))
+            missedTotalTimeout = true;
+
         return false;
+    }
+
+    //==============================================================================================
+    using Clock = std::chrono::steady_clock;
+
+    void startTotalTimeout() noexcept
+    {
+        if (timeouts.totalMs > 0)
+            exchangeEnds = Clock::now() + std::chrono::milliseconds (timeouts.totalMs);
+    }
+
+    bool isPastTotalTimeout() const noexcept
+    {
+        return exchangeEnds.has_value() && Clock::now() >= *exchangeEnds;
+    }
+
+    // A phase's own time-out, cut to what is left of the whole exchange; a wait that was cut and
+    // times out is the whole exchange's time-out.
+    int limitOfPhase (int phaseMs) noexcept
+    {
+        lastWaitCutByTotal = false;
+
+        if (! exchangeEnds.has_value())
+            return phaseMs;
+
+        const auto left = std::chrono::ceil<std::chrono::milliseconds> (*exchangeEnds - Clock::now()).count();
+
+        if (left >= phaseMs)
+            return phaseMs;
+
+        lastWaitCutByTotal = true;
+        return static_cast<int> (std::max<long long> (left, 0));
     }
 
     //==============================================================================================
     static int sendToPeer (void* context, const unsigned char* data, size_t size)
     {
         auto& self = *static_cast<Impl*> (context);
-        const auto written = self.tcp.send (data, size, self.timeouts.sendMs);
+
+        if (self.isPastTotalTimeout())
+        {
+            self.lastWaitCutByTotal = true;
+            return MBEDTLS_ERR_SSL_TIMEOUT;
+        }
+
+        const auto written = self.tcp.send (data, size, self.limitOfPhase (self.timeouts.sendMs));
 
         if (written < 0)
             return self.tcp.getFailure() == TcpConnection::Failure::timedOut ? MBEDTLS_ERR_SSL_TIMEOUT
@@ -216,8 +261,16 @@ struct HttpsRequest::Impl
     static int receiveFromPeer (void* context, unsigned char* data, size_t size, uint32_t timeoutMs)
     {
         auto& self = *static_cast<Impl*> (context);
+
+        // Checked before reading too: a peer that keeps bytes coming never lets a wait time out.
+        if (self.isPastTotalTimeout())
+        {
+            self.lastWaitCutByTotal = true;
+            return MBEDTLS_ERR_SSL_TIMEOUT;
+        }
+
         const int limit = timeoutMs == 0 ? self.timeouts.receiveMs : static_cast<int> (timeoutMs);
-        const auto received = self.tcp.receive (data, size, limit);
+        const auto received = self.tcp.receive (data, size, self.limitOfPhase (limit));
 
         if (received < 0)
             return self.tcp.getFailure() == TcpConnection::Failure::timedOut ? MBEDTLS_ERR_SSL_TIMEOUT
@@ -227,7 +280,12 @@ struct HttpsRequest::Impl
 
     bool connectSecurely()
     {
-        if (! tcp.open (addressForLookup (host), port, timeouts.resolveMs, timeouts.connectMs))
+        const int resolveLimit = limitOfPhase (timeouts.resolveMs);
+        const bool resolveCut = lastWaitCutByTotal;
+        const int connectLimit = limitOfPhase (timeouts.connectMs);
+        lastWaitCutByTotal = lastWaitCutByTotal || resolveCut;
+
+        if (! tcp.open (addressForLookup (host), port, resolveLimit, connectLimit))
         {
             switch (tcp.getFailure())
             {
@@ -523,6 +581,9 @@ struct HttpsRequest::Impl
     bool open = false;
     Stage stage = Stage::opened;
     int lastError = HttpsError::none;
+    std::optional<Clock::time_point> exchangeEnds;
+    bool missedTotalTimeout = false;
+    bool lastWaitCutByTotal = false;
 
     TcpConnection tcp;
     mbedtls_entropy_context entropy;
@@ -589,6 +650,7 @@ bool HttpsRequest::send (const juce::String& headerBlock, const void* body, size
         request.append (static_cast<const char*> (body), bodyLength);
 
     r.stage = Impl::Stage::sent;
+    r.startTotalTimeout();
 
     if (! r.connectSecurely())
         return false;
@@ -705,6 +767,11 @@ void HttpsRequest::close() noexcept
 int HttpsRequest::getLastError() const noexcept
 {
     return impl->lastError;
+}
+
+bool HttpsRequest::hasMissedTotalTimeout() const noexcept
+{
+    return impl->missedTotalTimeout;
 }
 
 } // namespace korvalin

@@ -25,13 +25,15 @@ namespace HttpsError
     constexpr int secureFailure = 12175;
 }
 
-/** The four time-outs of an exchange, each applying to its phase on its own. */
+/** The four time-outs of an exchange, each applying to its phase on its own, and an optional limit
+    for the whole exchange: from the start of send() to the end of the body, whatever the phases do. */
 struct HttpsTimeouts
 {
     int resolveMs = 60000;
     int connectMs = 60000;
     int sendMs = 30000;
     int receiveMs = 30000;
+    int totalMs = 0;   // 0: no limit beyond the phases' own
 };
 
 /** A client session: user agent, time-outs and the certificate authority the server must chain to.
@@ -115,6 +117,10 @@ public:
     void close() noexcept;
 
     int getLastError() const noexcept;
+
+    /** True once a call failed because the whole exchange took longer than its total time-out
+        (its error is then HttpsError::timeout). */
+    bool hasMissedTotalTimeout() const noexcept;
 
 private:
     struct Impl;

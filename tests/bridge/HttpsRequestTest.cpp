@@ -183,6 +183,84 @@ TEST_F (HttpsRequestTest, ABridgeThatNeverAnswersFailsAfterTheConnectTimeOut)
     EXPECT_GE (elapsed, std::chrono::milliseconds (3900));  // it waited for the connect time-out, not less
 }
 
+TEST_F (HttpsRequestTest, APeerDrippingItsHandshakeFailsAtTheTotalTimeOut)
+{
+    // A TLS record header announcing a long handshake message, then one byte every 5 s: no single
+    // wait ever reaches its time-out.
+    FakeHttpsServer dripping (bridge.getCertificateAuthority().issueServerCertificate (bridge.getBridgeId()), nullptr);
+    dripping.setRawPeer ([] (juce::StreamingSocket& client, const std::atomic<bool>& running)
+    {
+        const unsigned char recordHeader[] = { 0x16, 0x03, 0x03, 0x40, 0x00 };
+
+        if (client.write (recordHeader, sizeof (recordHeader)) != static_cast<int> (sizeof (recordHeader)))
+            return;
+
+        while (running)
+        {
+            for (int waited = 0; waited < 5000 && running; waited += 10)
+                juce::Thread::sleep (10);
+
+            const unsigned char byte = 0x02;
+
+            if (client.write (&byte, 1) != 1)
+                return;
+        }
+    });
+    ASSERT_TRUE (dripping.start (443, "127.0.0.3"));
+
+    juce::String response ("previous"), error;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE (get ("127.0.0.3", response, error));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ (error, "request failed (WinHTTP 12002)");
+    EXPECT_EQ (response, "previous");
+    EXPECT_LT (elapsed, std::chrono::milliseconds (HttpsClientSettings::totalTimeoutMs + 3000));
+}
+
+struct OversizedCase
+{
+    const char* name;
+    std::string (*makeReply) (const std::string& body);
+};
+
+std::ostream& operator<< (std::ostream& out, const OversizedCase& c) { return out << c.name; }
+
+class OversizedReplies : public HttpsRequestTest, public ::testing::WithParamInterface<OversizedCase> {};
+
+TEST_P (OversizedReplies, FailWithoutAResponseWhileTheLargestAllowedOneIsRead)
+{
+    const std::string largest (HttpsClientSettings::maxReplyBytes, 'a');
+    juce::String response ("previous"), error;
+
+    replyWith (GetParam().makeReply (largest));
+    ASSERT_TRUE (get ("127.0.0.1", response, error)) << error;
+    EXPECT_EQ (static_cast<size_t> (response.length()), HttpsClientSettings::maxReplyBytes);
+
+    response = "previous";
+    replyWith (GetParam().makeReply (largest + "a"));
+    EXPECT_FALSE (get ("127.0.0.1", response, error));
+    EXPECT_EQ (error, "request failed (WinHTTP 12152)");
+    EXPECT_EQ (response, "previous");
+}
+
+INSTANTIATE_TEST_SUITE_P (Codings, OversizedReplies, ::testing::Values (
+    OversizedCase { "announcedLength", [] (const std::string& body) { return FakeHttpsServer::makeResponse (200, body); } },
+    OversizedCase { "untilClose", [] (const std::string& body) { return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body; } },
+    OversizedCase { "chunked", [] (const std::string& body)
+    {
+        std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+        for (size_t offset = 0; offset < body.size(); offset += 65536)
+        {
+            const auto piece = body.substr (offset, 65536);
+            reply += juce::String::toHexString (static_cast<int> (piece.size())).toStdString() + "\r\n" + piece + "\r\n";
+        }
+
+        return reply + "0\r\n\r\n";
+    } }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
 TEST_F (HttpsRequestTest, AnAddressWhereNothingListensCannotConnect)
 {
     juce::String response ("previous"), error;

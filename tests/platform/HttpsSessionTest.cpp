@@ -23,6 +23,7 @@ struct Outcome
     bool statusKnown = false;
     int status = 0;
     bool bodyComplete = false;
+    bool missedTotalTimeout = false;
     std::string body;
 };
 
@@ -49,6 +50,7 @@ protected:
         outcome.sent = request.send (headers, body.data(), body.size());
         outcome.received = outcome.sent && request.receiveResponse();
         outcome.error = request.getLastError();
+        outcome.missedTotalTimeout = request.hasMissedTotalTimeout();
 
         if (! outcome.received)
             return outcome;
@@ -74,6 +76,7 @@ protected:
         }
 
         outcome.error = request.getLastError();
+        outcome.missedTotalTimeout = request.hasMissedTotalTimeout();
         request.close();
         return outcome;
     }
@@ -211,6 +214,68 @@ TEST_F (HttpsSessionTest, AReplyLaterThanTheReceiveTimeOutTimesOut)
     EXPECT_TRUE (outcome.sent);
     EXPECT_FALSE (outcome.received);
     EXPECT_EQ (outcome.error, HttpsError::timeout);
+    EXPECT_FALSE (outcome.missedTotalTimeout);   // the receive phase's own time-out
+}
+
+//==================================================================================================
+struct SlowPeerCase
+{
+    const char* name;
+    bool dripsHandshake;   // otherwise the reply's body comes a byte at a time
+    bool received;
+};
+
+std::ostream& operator<< (std::ostream& out, const SlowPeerCase& c) { return out << c.name; }
+
+class SlowPeers : public HttpsSessionTest, public ::testing::WithParamInterface<SlowPeerCase> {};
+
+TEST_P (SlowPeers, AreCutOffByTheTotalTimeOutThoughEveryWaitIsShort)
+{
+    const auto& c = GetParam();
+
+    if (c.dripsHandshake)
+    {
+        server->setRawPeer ([] (juce::StreamingSocket& client, const std::atomic<bool>& running)
+        {
+            const unsigned char recordHeader[] = { 0x16, 0x03, 0x03, 0x40, 0x00 };
+            const unsigned char byte = 0x02;
+            bool writing = client.write (recordHeader, sizeof (recordHeader)) == static_cast<int> (sizeof (recordHeader));
+
+            while (writing && running)
+            {
+                juce::Thread::sleep (100);
+                writing = client.write (&byte, 1) == 1;
+            }
+        });
+    }
+    else
+    {
+        server->setReplyPacing (1, 100);
+    }
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto outcome = exchangeWithReply (FakeHttpsServer::makeResponse (200, std::string (2000, 'x')), { 2000, 2000, 2000, 2000, 1000 });
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_EQ (outcome.received, c.received);
+    EXPECT_FALSE (outcome.bodyComplete);
+    EXPECT_EQ (outcome.error, HttpsError::timeout);
+    EXPECT_TRUE (outcome.missedTotalTimeout);
+    EXPECT_LT (elapsedMs, 2500.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SlowPeers, ::testing::Values (
+    SlowPeerCase { "DrippedHandshake", true, false },
+    SlowPeerCase { "DrippedBody", false, true }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST_F (HttpsSessionTest, APromptExchangeIsNotTouchedByATotalTimeOut)
+{
+    const auto outcome = exchangeWithReply (FakeHttpsServer::makeResponse (200, "{}"), { 2000, 2000, 2000, 2000, 1000 });
+
+    EXPECT_TRUE (outcome.bodyComplete);
+    EXPECT_EQ (outcome.body, "{}");
+    EXPECT_FALSE (outcome.missedTotalTimeout);
 }
 
 //==================================================================================================

@@ -8,6 +8,7 @@
 #include <mbedtls/x509_crt.h>
 #include <psa/crypto.h>
 
+#include <algorithm>
 #include <csignal>
 #include <stdexcept>
 
@@ -169,6 +170,19 @@ void FakeHttpsServer::setResponder (Responder newResponder)
     responder = std::move (newResponder);
 }
 
+void FakeHttpsServer::setRawPeer (RawPeer peer)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    rawPeer = std::move (peer);
+}
+
+void FakeHttpsServer::setReplyPacing (size_t pieceBytes, int intervalMs)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    pacingBytes = pieceBytes;
+    pacingIntervalMs = intervalMs;
+}
+
 std::vector<HttpExchange> FakeHttpsServer::getExchanges() const
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -198,7 +212,18 @@ void FakeHttpsServer::run()
 
         std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
 
-        if (client != nullptr)
+        if (client == nullptr)
+            continue;
+
+        RawPeer peer;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            peer = rawPeer;
+        }
+
+        if (peer)
+            peer (*client, running);
+        else
             serve (*client);
     }
 }
@@ -266,23 +291,37 @@ void FakeHttpsServer::serve (juce::StreamingSocket& client)
     exchange.body.append (received.data(), bodyLength);
 
     Responder respond;
+    size_t pieceBytes = 0;
+    int intervalMs = 0;
     {
         const std::lock_guard<std::mutex> guard (lock);
         exchanges.push_back (exchange);
         respond = responder;
+        pieceBytes = pacingBytes;
+        intervalMs = pacingIntervalMs;
     }
 
     const auto reply = respond ? respond (exchange) : makeResponse (404, "");
     size_t offset = 0;
 
-    while (offset < reply.size())
+    const auto replyHeadEnd = reply.find ("\r\n\r\n");
+    const auto headSize = replyHeadEnd == std::string::npos ? reply.size() : replyHeadEnd + 4;
+
+    while (offset < reply.size() && running)
     {
-        const int written = mbedtls_ssl_write (&ssl, reinterpret_cast<const unsigned char*> (reply.data()) + offset, reply.size() - offset);
+        const auto count = pieceBytes == 0 ? reply.size() - offset
+                         : offset == 0     ? headSize
+                                           : std::min (pieceBytes, reply.size() - offset);
+        const int written = mbedtls_ssl_write (&ssl, reinterpret_cast<const unsigned char*> (reply.data()) + offset, count);
 
         if (written <= 0)
             break;
 
         offset += static_cast<size_t> (written);
+
+        // In short slices, so that stopping the server is not held up by a slow reply.
+        for (int waited = 0; pieceBytes > 0 && offset < reply.size() && waited < intervalMs && running; waited += 10)
+            juce::Thread::sleep (10);
     }
 
     mbedtls_ssl_close_notify (&ssl);

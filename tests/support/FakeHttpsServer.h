@@ -36,6 +36,9 @@ class FakeHttpsServer
 public:
     using Responder = std::function<std::string (const HttpExchange&)>;
 
+    /** Serves a connection with bytes of its own instead of TLS; it should return soon once `running` is false. */
+    using RawPeer = std::function<void (juce::StreamingSocket& client, const std::atomic<bool>& running)>;
+
     FakeHttpsServer (const TestCertificateAuthority::Issued& credentials, Responder responder);
     ~FakeHttpsServer();
 
@@ -46,6 +49,13 @@ public:
     int getPort() const noexcept { return boundPort; }
 
     void setResponder (Responder newResponder);
+
+    /** Every later connection is served by peer instead of TLS (nullptr restores TLS). */
+    void setRawPeer (RawPeer peer);
+
+    /** Writes each reply's head at once and its body in pieces of pieceBytes, one every intervalMs, as a
+        slow peer would (0 bytes: the whole reply at once). */
+    void setReplyPacing (size_t pieceBytes, int intervalMs);
 
     std::vector<HttpExchange> getExchanges() const;
     void clearExchanges();
@@ -66,6 +76,9 @@ private:
 
     mutable std::mutex lock;
     Responder responder;
+    RawPeer rawPeer;
+    size_t pacingBytes = 0;
+    int pacingIntervalMs = 0;
     std::vector<HttpExchange> exchanges;
 
     juce::StreamingSocket listener;
