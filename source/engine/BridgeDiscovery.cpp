@@ -2,6 +2,8 @@
 
 #include "MdnsBridgeBrowser.h"
 #include "SsdpReplyParser.h"
+#include "UsableBridgeAddress.h"
+#include "platform/DiscoveryCancellation.h"
 
 #include <algorithm>
 #include <string_view>
@@ -44,6 +46,9 @@ std::vector<BridgeInfo> discoverBridges()
         }
     }
 
+    if (DiscoveryCancellation::isCancelled())
+        return bridges;
+
     juce::DatagramSocket socket (true);
 
     if (! socket.bindToPort (0))
@@ -59,10 +64,13 @@ std::vector<BridgeInfo> discoverBridges()
     // (Unsigned differences stay right when the counter wraps.)
     while (juce::Time::getMillisecondCounter() - sent < listenWindowMs)
     {
-        const int ready = socket.waitUntilReady (true, readinessWaitMs);
+        const int ready = DiscoveryCancellation::waitUntilReadable (socket.getRawSocketHandle(), readinessWaitMs);
+
+        if (DiscoveryCancellation::isCancelled())
+            break;
 
         if (ready < 0)
-            juce::Thread::sleep (readinessWaitMs);   // a failing wait must not spin
+            DiscoveryCancellation::sleep (readinessWaitMs);   // a failing wait must not spin
 
         if (ready != 1)
             continue;
@@ -76,7 +84,7 @@ std::vector<BridgeInfo> discoverBridges()
 
         const auto bridge = parseSsdpReply (reply, static_cast<size_t> (length), senderIp);
 
-        if (! bridge || bridge->ip.isEmpty() || seen.contains (bridge->ip))
+        if (! bridge || ! isUsableBridgeAddress (bridge->ip) || seen.contains (bridge->ip))
             continue;
 
         seen.add (bridge->ip);

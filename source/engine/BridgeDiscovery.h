@@ -11,7 +11,9 @@ namespace korvalin
 
 /** Finds bridges on the local network: first by mDNS (browseMdnsBridges), then by one SSDP
     search with a 3 s listening window. mDNS finds come first, then SSDP finds in arrival order;
-    each address appears once. Blocks its thread for 5.5 s or more; failures only mean fewer finds.
+    each address appears once, and only addresses a bridge can have (isUsableBridgeAddress) appear.
+    Blocks its thread for 5.5 s or more, and for no more than about 11 s whatever the network sends;
+    failures only mean fewer finds. DiscoveryCancellation ends it early with what it found so far.
 */
 std::vector<BridgeInfo> discoverBridges();
 

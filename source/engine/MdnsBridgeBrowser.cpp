@@ -1,5 +1,8 @@
 #include "MdnsBridgeBrowser.h"
 
+#include "UsableBridgeAddress.h"
+#include "platform/DiscoveryCancellation.h"
+
 #include <algorithm>
 
 namespace korvalin
@@ -10,10 +13,19 @@ namespace
 constexpr const char* bridgeServiceType = "_hue._tcp.local";
 constexpr int browseTimeMs = 2500;
 constexpr int resolveWaitMs = 1200;
+
+// A home has one bridge or a few; a network announcing more names than this cannot stretch the
+// search: resolving stops after this many names or this long, whichever comes first.
+constexpr size_t maxResolvedInstances = 8;
+constexpr int resolvePhaseLimitMs = 4 * resolveWaitMs;
 } // namespace
 
 void addMdnsAddress (MdnsBrowseContext& context, const std::array<uint8_t, 4>& address)
 {
+    // The setup panel takes the first address listed: none may be one no bridge can have.
+    if (! isUsableBridgeAddress (address))
+        return;
+
     const auto text = std::to_string (address[0]) + "." + std::to_string (address[1]) + "."
                     + std::to_string (address[2]) + "." + std::to_string (address[3]);
 
@@ -62,7 +74,7 @@ std::vector<juce::String> browseMdnsBridges()
                                        [&context] (MdnsStatus status, std::unique_ptr<MdnsRecordList> records)
                                        { onMdnsBrowseRecord (status, &context, std::move (records)); }))
     {
-        juce::Thread::sleep (browseTimeMs);
+        DiscoveryCancellation::sleep (browseTimeMs);
         browse->cancel();
     }
 
@@ -73,11 +85,18 @@ std::vector<juce::String> browseMdnsBridges()
     }
 
     std::vector<std::string> resolvedNames;
+    const auto resolvingEnds = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (resolvePhaseLimitMs);
 
     for (const auto& name : names)
     {
         if (std::find (resolvedNames.begin(), resolvedNames.end(), name) != resolvedNames.end())
             continue;
+
+        // (Unsigned differences stay right when the counter wraps.)
+        const auto leftMs = static_cast<int> (resolvingEnds - juce::Time::getMillisecondCounter());
+
+        if (resolvedNames.size() >= maxResolvedInstances || leftMs <= 0 || DiscoveryCancellation::isCancelled())
+            break;
 
         resolvedNames.push_back (name);
 
@@ -88,7 +107,7 @@ std::vector<juce::String> browseMdnsBridges()
                                              [&resolveContext] (MdnsStatus status, std::unique_ptr<MdnsServiceInstance> instance)
                                              { onMdnsResolved (status, &resolveContext, std::move (instance)); }))
         {
-            resolved.wait (resolveWaitMs);
+            DiscoveryCancellation::wait (resolved, std::min (resolveWaitMs, leftMs));
             resolve->cancel();
         }
     }

@@ -30,8 +30,9 @@ struct MdnsResolveContext
     juce::WaitableEvent* resolved = nullptr;
 };
 
-/** Browses for "_hue._tcp.local" for 2.5 s, resolves each instance found (at most 1.2 s each)
-    and returns the IPv4 addresses seen, ascending by text. Blocks its thread throughout.
+/** Browses for "_hue._tcp.local" for 2.5 s, resolves the instances found (at most 1.2 s each, at
+    most 8 names and 4.8 s in all) and returns the IPv4 addresses seen that a bridge can have,
+    ascending by text. Blocks its thread throughout; DiscoveryCancellation ends every wait early.
 */
 std::vector<juce::String> browseMdnsBridges();
 
@@ -43,7 +44,8 @@ void onMdnsBrowseRecord (MdnsStatus status, MdnsBrowseContext* context, std::uni
 */
 void onMdnsResolved (MdnsStatus status, MdnsResolveContext* context, std::unique_ptr<MdnsServiceInstance> instance);
 
-/** Adds an address (octets in network order) to the context as dotted text. */
+/** Adds an address (octets in network order) to the context as dotted text, unless no bridge can
+    have it (isUsableBridgeAddress). */
 void addMdnsAddress (MdnsBrowseContext& context, const std::array<uint8_t, 4>& address);
 
 } // namespace korvalin

@@ -1,5 +1,7 @@
 #include "SsdpReplyParser.h"
 
+#include "UsableBridgeAddress.h"
+
 #include <string>
 #include <string_view>
 
@@ -161,8 +163,9 @@ std::optional<BridgeInfo> parseSsdpReply (const char* bytes, size_t size, const 
         host = host.substr (0, host.find ('/'));
         const std::string hostText (trimmed (host));
 
-        // The host goes into requests to the bridge, so only a plain address may replace the sender's.
-        if (isDottedIpv4Address (hostText))
+        // The host goes into requests to the bridge, so only a plain address a bridge can have may
+        // replace the sender's.
+        if (isUsableBridgeAddress (juce::String (hostText)))
             bridge.ip = juce::String (hostText);
     }
 

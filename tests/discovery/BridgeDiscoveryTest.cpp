@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace korvalin;
 using namespace korvalin::test;
 
@@ -81,4 +83,70 @@ TEST_F (BridgeDiscovery, ListsMdnsFindsFirstThenSsdpFindsEachAddressOnce)
 
     for (auto* responder : { &both, &located, &printer, &unlocated, &sameLocation, &late })
         EXPECT_EQ (responder->receivedSearches(), std::vector<std::string> { search });
+}
+
+TEST_F (BridgeDiscovery, HundredsOfAnnouncedNamesCannotStretchTheSearch)
+{
+    // A bridge, then 299 names whose hosts never get an address: each would cost a whole resolve wait.
+    std::vector<FakeMdnsService> services { mdnsBridge ("000001", { 127, 0, 0, 21 }) };
+
+    for (int i = 0; i < 299; ++i)
+    {
+        FakeMdnsService s;
+        s.instanceName = "n" + std::to_string (i) + "._hue._tcp.local";   // short, so all fit one answer
+        s.hostName = "h" + std::to_string (i) + ".local";
+        s.addressesWithBrowse = false;
+        services.push_back (s);
+    }
+
+    FakeMdnsResponder mdns (services);
+    ASSERT_TRUE (mdns.isListening());
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto bridges = discoverBridges();
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_EQ (bridges, (std::vector<BridgeInfo> { { "", "127.0.0.21" } }));
+    EXPECT_LT (elapsedMs, 12500.0);   // browsing, at most 4.8 s of resolving, the listening window
+
+    const auto resolved = std::count_if (services.begin(), services.end(), [&] (const FakeMdnsService& s)
+                                         { return mdns.countQuestions (DnsType::srv, s.instanceName) > 0; });
+    EXPECT_GE (resolved, 1);
+    EXPECT_LE (resolved, 8);
+}
+
+TEST_F (BridgeDiscovery, ListsOnlyAddressesABridgeCanHave)
+{
+    const std::array<uint8_t, 4> unusable[] = { { 0, 0, 0, 0 }, { 0, 1, 2, 3 }, { 224, 0, 0, 251 },
+                                                { 239, 255, 255, 250 }, { 240, 0, 0, 1 }, { 255, 255, 255, 255 } };
+    std::vector<FakeMdnsService> services;
+    int n = 0;
+
+    // Each unusable address announced twice: only to a resolve, and with the browse answer.
+    for (const bool withBrowse : { false, true })
+        for (const auto& address : unusable)
+        {
+            auto s = mdnsBridge ("0000" + std::to_string (10 + n++), address);
+            s.addressesWithBrowse = withBrowse;
+            services.push_back (s);
+        }
+
+    auto resolvedOnly = mdnsBridge ("000031", { 127, 0, 0, 31 });
+    resolvedOnly.addressesWithBrowse = false;
+    services.insert (services.begin(), { resolvedOnly, mdnsBridge ("000040", { 192, 168, 1, 40 }) });
+
+    FakeMdnsResponder mdns (services);
+    FakeSsdpResponder thisHost (FakeSsdpResponder::bridgeReply ("http://0.0.0.0:80/description.xml", "001788FFFE000012"), "127.0.0.12");
+    FakeSsdpResponder broadcast (FakeSsdpResponder::bridgeReply ("http://255.255.255.255/description.xml", ""), "127.0.0.13", 100);
+    ASSERT_TRUE (mdns.isListening());
+    ASSERT_TRUE (thisHost.isListening());
+    ASSERT_TRUE (broadcast.isListening());
+
+    const std::vector<BridgeInfo> expected {
+        { "", "127.0.0.31" },                  // a good address from a resolve
+        { "", "192.168.1.40" },                // and one from a browse answer
+        { "001788FFFE000012", "127.0.0.12" },  // an unusable LOCATION host leaves the sender's address
+        { "", "127.0.0.13" },
+    };
+    EXPECT_EQ (discoverBridges(), expected);
 }

@@ -41,6 +41,19 @@ TEST (MdnsBrowseCallbacks, AddressesComeOutOnceInAscendingTextOrder)
     EXPECT_EQ (addressesOf (context), (std::vector<std::string> { "10.0.0.1", "192.168.1.10", "192.168.1.9" }));
 }
 
+TEST (MdnsBrowseCallbacks, AddressesNoBridgeCanHaveAreLeftOut)
+{
+    MdnsBrowseContext context;
+
+    for (const auto& address : { std::array<uint8_t, 4> { 0, 0, 0, 0 }, { 0, 10, 0, 1 }, { 224, 0, 0, 251 },
+                                 { 239, 255, 255, 250 }, { 240, 1, 2, 3 }, { 255, 255, 255, 255 } })
+        addMdnsAddress (context, address);
+
+    addMdnsAddress (context, { 127, 0, 0, 1 });
+
+    EXPECT_EQ (addressesOf (context), (std::vector<std::string> { "127.0.0.1" }));
+}
+
 TEST (MdnsBrowseCallbacks, BrowseRecordsGiveNamesAndAddresses)
 {
     MdnsBrowseContext context;

@@ -42,6 +42,11 @@ TEST (SsdpReplyParser, TakesTheAddressFromTheLocationUrl)
         { "an octet over 255", "LOCATION: http://192.168.1.256/x\r\n" + bridgeServer, "10.0.0.77" },
         { "three octets", "LOCATION: http://192.168.1/x\r\n" + bridgeServer, "10.0.0.77" },
         { "an IPv6 host", "LOCATION: http://[fe80::1]:80/x\r\n" + bridgeServer, "10.0.0.77" },
+        { "this host", "LOCATION: http://0.0.0.0:80/x\r\n" + bridgeServer, "10.0.0.77" },
+        { "the broadcast address", "LOCATION: http://255.255.255.255/x\r\n" + bridgeServer, "10.0.0.77" },
+        { "a multicast group", "LOCATION: http://224.0.0.251/x\r\n" + bridgeServer, "10.0.0.77" },
+        { "a reserved address", "LOCATION: http://240.0.0.1/x\r\n" + bridgeServer, "10.0.0.77" },
+        { "loopback", "LOCATION: http://127.0.0.5/x\r\n" + bridgeServer, "127.0.0.5" },
     };
 
     for (const auto& c : cases)
