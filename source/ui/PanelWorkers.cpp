@@ -1,5 +1,7 @@
 #include "PanelWorkers.h"
 
+#include "platform/DiscoveryCancellation.h"
+
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -39,6 +41,7 @@ namespace
         {
             state().guard = this;
             state().shuttingDown = false;
+            DiscoveryCancellation::allowAgain();
         }
 
         ~ShutdownGuard() override
@@ -48,6 +51,11 @@ namespace
             s.shuttingDown = true;
             s.guard = nullptr;
             s.changed.notify_all();
+
+            // A bridge search listens for seconds and its result can no longer be posted: it ends at once,
+            // so that closing is not held up by it.
+            DiscoveryCancellation::cancelAll();
+
             s.changed.wait (lock, [&s] { return s.running == 0; });
         }
     };

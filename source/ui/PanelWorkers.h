@@ -8,7 +8,7 @@ namespace korvalin
 /** The short-lived worker threads of the dialog panels. Nothing waits for a worker when its panel closes,
     but the framework's shutdown (when the program ends or the last plug-in instance goes) waits until every
     worker has returned, so none runs on in an unloaded module; from then on nothing more is posted to the
-    message thread, and pauses end early. */
+    message thread, and pauses and bridge searches end early. */
 namespace PanelWorkers
 {
     /** Runs job on a new thread of normal priority, deleted when job returns; false when no thread could
