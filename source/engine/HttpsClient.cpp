@@ -83,6 +83,7 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
         status = 0;
 
     juce::MemoryBlock received;
+    size_t receivedSize = 0;
     size_t available = 0;
     int bodyError = HttpsError::none;
 
@@ -90,25 +91,29 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
     // the size limit fails the request.
     while (request.queryDataAvailable (available) && available > 0)
     {
-        if (available > HttpsClientSettings::maxReplyBytes - received.getSize())
+        if (available > HttpsClientSettings::maxReplyBytes - receivedSize)
         {
             bodyError = HttpsError::invalidServerResponse;
             break;
         }
 
-        juce::HeapBlock<char> piece (available);
+        // The block grows by doubling, so a long reply is not copied again for every piece.
+        if (receivedSize + available > received.getSize())
+            received.setSize (juce::jlimit (receivedSize + available, HttpsClientSettings::maxReplyBytes, 2 * received.getSize()));
+
         size_t bytesRead = 0;
 
-        if (! request.readData (piece.get(), available, bytesRead) || bytesRead == 0)
+        if (! request.readData (static_cast<char*> (received.getData()) + receivedSize, available, bytesRead) || bytesRead == 0)
             break;
 
-        received.append (piece.get(), bytesRead);
+        receivedSize += bytesRead;
     }
 
     if (request.hasMissedTotalTimeout())
         bodyError = HttpsError::timeout;
 
     request.close();
+    received.setSize (receivedSize);
 
     if (bodyError != HttpsError::none)
     {

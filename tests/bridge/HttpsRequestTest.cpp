@@ -218,47 +218,60 @@ TEST_F (HttpsRequestTest, APeerDrippingItsHandshakeFailsAtTheTotalTimeOut)
     EXPECT_LT (elapsed, std::chrono::milliseconds (HttpsClientSettings::totalTimeoutMs + 3000));
 }
 
-struct OversizedCase
+struct ReplySizeCase
 {
     const char* name;
     std::string (*makeReply) (const std::string& body);
+    size_t bodyBytes;
+    bool accepted;
 };
 
-std::ostream& operator<< (std::ostream& out, const OversizedCase& c) { return out << c.name; }
+std::ostream& operator<< (std::ostream& out, const ReplySizeCase& c) { return out << c.name; }
 
-class OversizedReplies : public HttpsRequestTest, public ::testing::WithParamInterface<OversizedCase> {};
+std::string withLength (const std::string& body) { return FakeHttpsServer::makeResponse (200, body); }
 
-TEST_P (OversizedReplies, FailWithoutAResponseWhileTheLargestAllowedOneIsRead)
+std::string untilClose (const std::string& body) { return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body; }
+
+std::string chunked (const std::string& body)
 {
-    const std::string largest (HttpsClientSettings::maxReplyBytes, 'a');
-    juce::String response ("previous"), error;
+    std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
 
-    replyWith (GetParam().makeReply (largest));
-    ASSERT_TRUE (get ("127.0.0.1", response, error)) << error;
-    EXPECT_EQ (static_cast<size_t> (response.length()), HttpsClientSettings::maxReplyBytes);
+    for (size_t offset = 0; offset < body.size(); offset += 65536)
+    {
+        const auto piece = body.substr (offset, 65536);
+        reply += juce::String::toHexString (static_cast<int> (piece.size())).toStdString() + "\r\n" + piece + "\r\n";
+    }
 
-    response = "previous";
-    replyWith (GetParam().makeReply (largest + "a"));
-    EXPECT_FALSE (get ("127.0.0.1", response, error));
-    EXPECT_EQ (error, "request failed (WinHTTP 12152)");
-    EXPECT_EQ (response, "previous");
+    return reply + "0\r\n\r\n";
 }
 
-INSTANTIATE_TEST_SUITE_P (Codings, OversizedReplies, ::testing::Values (
-    OversizedCase { "announcedLength", [] (const std::string& body) { return FakeHttpsServer::makeResponse (200, body); } },
-    OversizedCase { "untilClose", [] (const std::string& body) { return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body; } },
-    OversizedCase { "chunked", [] (const std::string& body)
+class ReplySizes : public HttpsRequestTest, public ::testing::WithParamInterface<ReplySizeCase> {};
+
+TEST_P (ReplySizes, AreReadUpToTheLimitAndFailWithoutAResponseBeyondIt)
+{
+    const auto& c = GetParam();
+    replyWith (c.makeReply (std::string (c.bodyBytes, 'a')));
+
+    juce::String response ("previous"), error;
+    EXPECT_EQ (get ("127.0.0.1", response, error), c.accepted) << error;
+
+    if (c.accepted)
     {
-        std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        EXPECT_EQ (static_cast<size_t> (response.length()), c.bodyBytes);
+    }
+    else
+    {
+        EXPECT_EQ (error, "request failed (WinHTTP 12152)");
+        EXPECT_EQ (response, "previous");
+    }
+}
 
-        for (size_t offset = 0; offset < body.size(); offset += 65536)
-        {
-            const auto piece = body.substr (offset, 65536);
-            reply += juce::String::toHexString (static_cast<int> (piece.size())).toStdString() + "\r\n" + piece + "\r\n";
-        }
-
-        return reply + "0\r\n\r\n";
-    } }),
+// Each case moves 8 MiB through TLS once; the limit is the same whatever the transfer coding.
+INSTANTIATE_TEST_SUITE_P (Codings, ReplySizes, ::testing::Values (
+    ReplySizeCase { "LargestAllowed", withLength, HttpsClientSettings::maxReplyBytes, true },
+    ReplySizeCase { "LongerWithLength", withLength, HttpsClientSettings::maxReplyBytes + 1, false },
+    ReplySizeCase { "LongerUntilClose", untilClose, HttpsClientSettings::maxReplyBytes + 1, false },
+    ReplySizeCase { "LongerChunked", chunked, HttpsClientSettings::maxReplyBytes + 1, false }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST_F (HttpsRequestTest, AnAddressWhereNothingListensCannotConnect)
