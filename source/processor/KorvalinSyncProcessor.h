@@ -70,6 +70,7 @@ public:
     void savePreset (const juce::String& name);
     bool loadPreset (const juce::String& name);
     void deletePreset (const juce::String& name);
+    bool presetExists (const juce::String& name) const;
     juce::StringArray listPresets() const;
 
     // The bridge file and the number of entertainment channels known.

@@ -64,6 +64,11 @@ void KorvalinSyncProcessor::deletePreset (const juce::String& name)
         file.deleteFile();
 }
 
+bool KorvalinSyncProcessor::presetExists (const juce::String& name) const
+{
+    return getPresetFile (name).existsAsFile();
+}
+
 juce::StringArray KorvalinSyncProcessor::listPresets() const
 {
     juce::StringArray names;

@@ -2,6 +2,7 @@
 
 #include "BandSwatch.h"
 #include "BrandColours.h"
+#include "DialogFit.h"
 #include "EmbeddedFonts.h"
 #include "processor/ChannelMap.h"
 #include "processor/KorvalinSyncProcessor.h"
@@ -12,6 +13,7 @@ namespace korvalin
 namespace
 {
     constexpr int rowHeight = 34;
+    constexpr int rowsChrome = 18 + 28 + 34 + 6 + 8 + 32 + 18;
     constexpr int offItemId = 1;
     constexpr int firstBandItemId = 2;
     constexpr std::uint32_t hairline = 0x22ffffff;
@@ -164,7 +166,10 @@ ChannelMatrixComponent::ChannelMatrixComponent (KorvalinSyncProcessor& processor
     resetButton.onClick = [this] { resetToSpread(); };
     addAndMakeVisible (resetButton);
 
-    setSize (420, juce::jmin (rowHeight * channelCount + 130, 560));
+    // Room for every row around the title, the hint, the gaps and the reset button, up to what the display can
+    // show; beyond that the rows scroll.
+    const auto largest = getLargestDialogContent (getUsableDisplayArea (nullptr));
+    setSize (420, juce::jmin (rowHeight * channelCount + rowsChrome, juce::jmax (largest.getHeight(), 160)));
 }
 
 ChannelMatrixComponent::~ChannelMatrixComponent()

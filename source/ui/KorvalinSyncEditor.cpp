@@ -2,6 +2,7 @@
 
 #include "BrandColours.h"
 #include "EmbeddedFonts.h"
+#include "StatusLineFit.h"
 #include "SupportPage.h"
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/ParameterIds.h"
@@ -63,6 +64,7 @@ KorvalinSyncEditor::KorvalinSyncEditor (KorvalinSyncProcessor& processorToEdit)
     setupCaptionLabel (brightnessLabel, "BRIGHTNESS");
     setupCaptionLabel (statusLabel, "idle");
     statusLabel.setJustificationType (juce::Justification::centredLeft);
+    showStatusLine (statusLabel, "idle");
 
     setupTextButton (connectButton, BrandColours::cyan, [this] { connectClicked(); });
     setupTextButton (setupButton, BrandColours::violet, [this] { openBridgeSetup(); });
@@ -151,6 +153,7 @@ void KorvalinSyncEditor::resized()
     helpButton.setBounds (buttons.removeFromRight (30));
 
     statusLabel.setBounds (buttons.withY (buttonRow.getY()).withHeight (buttonRow.getHeight()).reduced (8, 0));
+    showStatusLine (statusLabel, getStatusLineText (statusLabel));
 
     analyzer.setBounds (area.reduced (0, 6));
 }

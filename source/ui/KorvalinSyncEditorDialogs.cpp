@@ -27,8 +27,7 @@ void KorvalinSyncEditor::openTuning()
 
 void KorvalinSyncEditor::launchDialog (const juce::String& title, std::unique_ptr<juce::Component> content)
 {
-    if (auto* dialog = launchPanelDialog (title, std::move (content), openDialogs))
-        dialog->centreAroundComponent (nullptr, dialog->getWidth(), dialog->getHeight());
+    launchPanelDialog (title, std::move (content), openDialogs);
 }
 
 void KorvalinSyncEditor::openSupportPage()

@@ -3,6 +3,7 @@
 #include "BrandColours.h"
 #include "LightPreview.h"
 #include "StatusLine.h"
+#include "StatusLineFit.h"
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/ParameterIds.h"
 
@@ -116,7 +117,7 @@ void KorvalinSyncEditor::updateStatusLine()
                                                : StreamState::connecting;
     const auto busStatus = state == StreamState::connecting ? bus.getStatusMessage() : juce::String();
 
-    statusLabel.setText (makeStatusLine (state, busStatus, bus.getInstanceCount()), juce::dontSendNotification);
+    showStatusLine (statusLabel, makeStatusLine (state, busStatus, bus.getInstanceCount()));
 }
 
 void KorvalinSyncEditor::updateButtonCaptions()
@@ -151,9 +152,8 @@ void KorvalinSyncEditor::connectClicked()
 
     if (! processor.connectFromSavedBridge())
     {
-        statusLabel.setText (juce::String::fromUTF8 ("Add bridge.json \xe2\x86\x92 ")
-                                 + KorvalinSyncProcessor::getBridgeFile().getFullPathName(),
-                             juce::dontSendNotification);
+        showStatusLine (statusLabel, juce::String::fromUTF8 ("Add bridge.json \xe2\x86\x92 ")
+                                         + KorvalinSyncProcessor::getBridgeFile().getFullPathName());
         // Never 0, which means no hint.
         connectHintUntil = std::max (juce::Time::getMillisecondCounter() + connectHintMilliseconds, juce::uint32 (1));
     }

@@ -25,6 +25,9 @@ namespace
     void styleField (juce::TextEditor& field, const juce::String& placeholder)
     {
         field.setMultiLine (false);
+        // The embedded face, a point below the framework's default height, so that every placeholder fits its
+        // field whatever fonts the machine has ("channel count" in the narrow count field is the longest).
+        field.setFont (makeFont (14.0f, FontWeight::Regular));
         field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (BrandColours::panel));
         field.setColour (juce::TextEditor::outlineColourId, juce::Colour (hairline));
         field.setColour (juce::TextEditor::textColourId, juce::Colour (BrandColours::text));

@@ -3,9 +3,11 @@
 #include "processor/ParameterIds.h"
 #include "ui/BandEditorComponent.h"
 #include "ui/BrandColours.h"
+#include "ui/DialogStacking.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/PaletteComponent.h"
 #include "ui/PanelDialog.h"
+#include "ui/SavePresetWindow.h"
 #include "ui/TuneTooltips.h"
 
 namespace korvalin
@@ -29,6 +31,29 @@ namespace
         button.setColour (juce::TextButton::buttonColourId, juce::Colour (BrandColours::panel));
         button.setColour (juce::TextButton::textColourOffId, juce::Colour (textColour));
     }
+
+    /** Tells when the user picks the entry that is already selected, which the combo box itself does not
+        report as a change. */
+    class ItemPicked final : public juce::PopupMenu::CustomCallback
+    {
+    public:
+        ItemPicked (juce::ComboBox& boxToWatch, int itemIdToWatch, std::function<void()> onPickedAgainToCall)
+            : box (&boxToWatch), itemId (itemIdToWatch), onPickedAgain (std::move (onPickedAgainToCall)) {}
+
+        bool menuItemTriggered() override
+        {
+            // Runs before the box takes the chosen id, so its selection is still the previous one.
+            if (box != nullptr && box->getSelectedId() == itemId && onPickedAgain != nullptr)
+                juce::MessageManager::callAsync (onPickedAgain);
+
+            return true;
+        }
+
+    private:
+        juce::Component::SafePointer<juce::ComboBox> box;
+        int itemId;
+        std::function<void()> onPickedAgain;
+    };
 
     void closeWindow (juce::Component* window)
     {
@@ -181,6 +206,19 @@ void TuneComponent::refreshPresetList()
 {
     presetBox.clear (juce::dontSendNotification);
     presetBox.addItemList (processor.listPresets(), 1);
+
+    // Picking the selected preset again loads it too, so changed settings can be taken back to it.
+    juce::Component::SafePointer<TuneComponent> panel (this);
+
+    for (juce::PopupMenu::MenuItemIterator items (*presetBox.getRootMenu()); items.next();)
+    {
+        auto& item = items.getItem();
+        item.customCallback = new ItemPicked (presetBox, item.itemID, [panel]
+        {
+            if (panel != nullptr)
+                panel->loadSelectedPreset();
+        });
+    }
 }
 
 void TuneComponent::loadSelectedPreset()
@@ -193,25 +231,29 @@ void TuneComponent::loadSelectedPreset()
 
 void TuneComponent::askForPresetNameAndSave()
 {
-    auto window = std::make_unique<juce::AlertWindow> ("Save Preset", "Name:", juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("name", presetBox.getText(), {}, false);
-    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    // Saving under the name of another preset that exists asks first; the selected one is simply updated.
+    const auto selected = presetBox.getText();
+    auto& owner = processor;
+    auto window = std::make_unique<SavePresetWindow> (selected, [&owner, selected] (const juce::String& name)
+    {
+        return name != selected && owner.presetExists (name);
+    });
 
     saveWindow = window.get();
     auto* shown = window.release();
 
     // The window deletes itself when dismissed; the panel may be gone by then if its editor closed.
     juce::Component::SafePointer<TuneComponent> panel (this);
-    juce::Component::SafePointer<juce::AlertWindow> alert (shown);
-    shown->enterModalState (true, juce::ModalCallbackFunction::create ([panel, alert] (int result)
+    juce::Component::SafePointer<SavePresetWindow> alert (shown);
+    shown->show ([panel, alert] (int result)
     {
         if (result != 1 || panel == nullptr || alert == nullptr)
             return;
 
-        const auto* editor = alert->getTextEditor ("name");
-        panel->savePresetNamed (editor != nullptr ? editor->getText() : juce::String());
-    }), true);
+        panel->savePresetNamed (alert->getTypedName());
+    });
+
+    keepAboveOpener (*shown, *this);
 }
 
 void TuneComponent::savePresetNamed (const juce::String& typedName)
@@ -250,7 +292,7 @@ void TuneComponent::openBandLayoutDialog()
 
 void TuneComponent::launchDialog (std::unique_ptr<juce::Component> content, const juce::String& title)
 {
-    launchPanelDialog (title, std::move (content), openDialogs);
+    launchPanelDialog (title, std::move (content), openDialogs, this);
 }
 
 //==============================================================================

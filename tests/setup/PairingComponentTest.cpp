@@ -96,6 +96,22 @@ protected:
     std::unique_ptr<PairingComponent> panel;
 };
 
+TEST_F (PairingPanel, EveryPlaceholderFitsItsField)
+{
+    auto access = open();
+    access.panel.setManualMode (true);
+
+    for (auto* field : { &access.ip(), &access.configId(), &access.channelCount() })
+    {
+        // The placeholder is drawn from the left indent to the right edge of the text area, inside the border.
+        const auto room = field->getWidth() - field->getBorder().getLeftAndRight() - field->getLeftIndent();
+        const auto width = juce::GlyphArrangement::getStringWidth (field->getFont(), field->getTextToShowWhenEmpty());
+        RecordProperty (field->getTextToShowWhenEmpty().toStdString(), std::to_string (width) + " of " + std::to_string (room));
+        EXPECT_LE (width, static_cast<float> (room)) << field->getTextToShowWhenEmpty();
+        EXPECT_LE (field->getFont().getHeight(), static_cast<float> (field->getHeight() - field->getBorder().getTopAndBottom()));
+    }
+}
+
 TEST_F (PairingPanel, OpensWithoutABridgeFileInItsFirstState)
 {
     auto access = open();

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs a command on a private virtual X display of its own, which is stopped afterwards.
 # Usage: run-with-display.sh <program> [arguments...]
+# KORVALIN_SCREEN_SIZE (width x height, 1600x1200 when unset) sets the size of the display's screen.
 set -eu
 work=$(mktemp -d)
 xvfb=
@@ -11,7 +12,7 @@ trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; [ -n "$xvfb" ] && wait "$xvfb"
 attempt=0
 while [ ! -s "$work/display" ] && [ "$attempt" -lt 5 ]; do
     attempt=$((attempt + 1))
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${KORVALIN_SCREEN_SIZE:-1600x1200}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
     tries=0
     while [ ! -s "$work/display" ] && [ "$tries" -lt 200 ] && kill -0 "$xvfb" 2>/dev/null; do

@@ -7,6 +7,7 @@
 #include "support/ScopedUserHome.h"
 #include "ui/BridgeFile.h"
 #include "ui/ChannelMatrixComponent.h"
+#include "ui/DialogFit.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,12 @@ TEST_F (ChannelMatrix, SizeFollowsTheBridgeFilesChannelCount)
 {
     struct Case { int channels; int height; };
 
-    for (const auto c : { Case { 1, 164 }, Case { 4, 266 }, Case { 12, 538 }, Case { 13, 560 }, Case { 70, 560 } })
+    // Every row fits up to what the display can show; a longer list scrolls.
+    const auto tallest = getLargestDialogContent (getUsableDisplayArea (nullptr)).getHeight();
+    ASSERT_GT (tallest, 586);
+
+    for (const auto c : { Case { 1, 178 }, Case { 4, 280 }, Case { 12, 552 }, Case { 13, 586 },
+                          Case { 70, tallest } })
     {
         writeBridgeChannels (c.channels);
         ChannelMatrixComponent panel (processor);
@@ -181,7 +187,7 @@ TEST_F (ChannelMatrix, TheBusChannelListCountsBeforeTheFile)
     setBusChannels (5);
 
     ChannelMatrixComponent panel (processor);
-    EXPECT_EQ (panel.getHeight(), 34 * 5 + 130);
+    EXPECT_EQ (panel.getHeight(), 34 * 5 + 144);
     EXPECT_EQ (panel.getContent()->getNumRows(), 5);
 }
 
@@ -189,12 +195,13 @@ TEST_F (ChannelMatrix, FourChannelLayout)
 {
     writeBridgeChannels (4);
     ChannelMatrixComponent panel (processor);
-    ASSERT_EQ (panel.getHeight(), 266);
+    ASSERT_EQ (panel.getHeight(), 280);
 
     EXPECT_EQ (panel.getTitleLabel().getBounds(), juce::Rectangle<int> (18, 18, 384, 28));
     EXPECT_EQ (panel.getInfoLabel().getBounds(), juce::Rectangle<int> (18, 46, 384, 34));
-    EXPECT_EQ (panel.getResetButton().getBounds(), juce::Rectangle<int> (18, 216, 150, 32));
-    EXPECT_EQ (panel.getViewport().getBounds(), juce::Rectangle<int> (18, 86, 384, 122));
+    EXPECT_EQ (panel.getResetButton().getBounds(), juce::Rectangle<int> (18, 230, 150, 32));
+    EXPECT_EQ (panel.getViewport().getBounds(), juce::Rectangle<int> (18, 86, 384, 136));
+    EXPECT_FALSE (panel.getViewport().getVerticalScrollBar().isVisible()) << "every row shows without scrolling";
     EXPECT_EQ (panel.getResetButton().getButtonText(), "Reset to spread");
 
     auto& content = *panel.getContent();
@@ -211,9 +218,9 @@ TEST_F (ChannelMatrix, FourChannelLayout)
     }
 }
 
-TEST_F (ChannelMatrix, ThirteenChannelsScrollVertically)
+TEST_F (ChannelMatrix, ListsTallerThanTheDisplayScrollVertically)
 {
-    writeBridgeChannels (13);
+    writeBridgeChannels (64);
     ChannelMatrixComponent panel (processor);
 
     auto& viewport = panel.getViewport();

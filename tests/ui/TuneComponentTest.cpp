@@ -5,6 +5,7 @@
 #include "ui/BandEditorComponent.h"
 #include "ui/BrandColours.h"
 #include "ui/PaletteComponent.h"
+#include "ui/SavePresetWindow.h"
 #include "ui/TuneComponent.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,51 @@ juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
     return nullptr;
 }
 
+/** Sends keys the way a keyboard does: each one goes through the window's peer to the focused component. */
+void typeKeys (juce::Component& window, const juce::String& text)
+{
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    for (const auto character : text)
+        peer->handleKeyPress (juce::KeyPress (static_cast<int> (character), {}, character));
+}
+
+void pressKey (juce::Component& window, int keyCode)
+{
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    peer->handleKeyPress (juce::KeyPress (keyCode));
+}
+
+/** A left click through the peer of the window that shows `component`, at a point of the component. */
+void clickThroughPeer (juce::Component& component, juce::Point<int> point)
+{
+    auto* peer = component.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto position = peer->getComponent().getLocalPoint (&component, point).toFloat();
+    const auto time = juce::Time::currentTimeMillis();
+    using Source = juce::MouseInputSource;
+
+    peer->handleMouseEvent (Source::InputSourceType::mouse, position,
+                            juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier),
+                            Source::defaultPressure, Source::defaultOrientation, time);
+    peer->handleMouseEvent (Source::InputSourceType::mouse, position, juce::ModifierKeys(), Source::defaultPressure,
+                            Source::defaultOrientation, time + 20);
+}
+
+/** The open pop-up menu window, if any. */
+juce::Component* findMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
+            return c;
+
+    return nullptr;
+}
+
 class TunePanel : public ::testing::Test
 {
 protected:
@@ -116,6 +162,27 @@ protected:
     }
 
     juce::File presetsFolder() const { return KorvalinSyncProcessor::getPresetsFolder(); }
+
+    /** Puts the panel into a window of its own on the display, as its dialog does. */
+    void showPanelOnDesktop()
+    {
+        panel->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        panel->setVisible (true);
+        ASSERT_TRUE (test::pumpUntil ([this] { return panel->isShowing(); }));
+    }
+
+    juce::String presetText (const juce::String& name) const
+    {
+        return presetsFolder().getChildFile (name + ".xml").loadFileAsString();
+    }
+
+    /** Clicks Save and waits for the Save Preset window. */
+    SavePresetWindow& openSaveWindow()
+    {
+        Access::saveButton (*panel).triggerClick();
+        EXPECT_TRUE (test::pumpUntil ([] { return findSaveWindow() != nullptr; }));
+        return *dynamic_cast<SavePresetWindow*> (findSaveWindow());
+    }
 
     juce::StringArray listedPresets()
     {
@@ -507,6 +574,130 @@ TEST_F (TunePanel, CancelOrABlankNameSavesNothing)
         saveThroughWindow (c.typed, juce::KeyPress (c.pressSave ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
         EXPECT_FALSE (presetsFolder().exists()) << "'" << c.typed << "'";
         EXPECT_EQ (Access::presetBox (tune).getText(), "");
+    }
+}
+
+TEST_F (TunePanel, SaveWindowTakesTheTypedNameFromTheKeyboard)
+{
+    ASSERT_TRUE (presetsFolder().createDirectory());
+    processor.savePreset ("Evening");
+    const auto evening = presetText ("Evening");
+    auto& tune = openPanel();
+    Access::presetBox (tune).setSelectedId (1, juce::dontSendNotification);
+    processor.parameters.getParameter (ParameterIds::punch)->setValueNotifyingHost (0.15f);
+
+    auto& window = openSaveWindow();
+    auto* field = window.getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+    EXPECT_TRUE (field->hasKeyboardFocus (false)) << "the name field starts with the keyboard";
+    EXPECT_EQ (field->getHighlightedText(), "Evening") << "the pre-filled name is selected, so typing replaces it";
+
+    typeKeys (window, "Morning");
+    EXPECT_EQ (field->getText(), "Morning");
+    pressKey (window, juce::KeyPress::returnKey);
+    ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; }));
+
+    EXPECT_TRUE (presetsFolder().getChildFile ("Morning.xml").existsAsFile());
+    EXPECT_EQ (presetText ("Evening"), evening) << "the selected preset is untouched";
+    EXPECT_EQ (listedPresets(), juce::StringArray ({ "Evening", "Morning" }));
+    EXPECT_EQ (Access::presetBox (tune).getText(), "Morning");
+}
+
+enum class Answer { none, returnKey, escapeKey, replaceButton };
+
+struct ReplaceCase
+{
+    const char* typed;
+    bool asks;
+    Answer answer;   // to the question, when asked
+    bool written;
+};
+
+TEST_F (TunePanel, SavingOverAnotherPresetAsksFirstInTheSameWindow)
+{
+    const ReplaceCase cases[] = {
+        { "Morning", true, Answer::returnKey, false },      // another preset: Return answers Cancel, kept
+        { "Morning", true, Answer::escapeKey, false },      // Escape: kept
+        { "Morning", true, Answer::replaceButton, true },   // Replace: replaced
+        { "Evening", false, Answer::none, true },           // the selected one under its own name: a plain update
+        { "Night", false, Answer::none, true },             // a new name: written at once
+    };
+    ASSERT_TRUE (presetsFolder().createDirectory());
+    auto* punch = processor.parameters.getParameter (ParameterIds::punch);
+
+    for (const auto& c : cases)
+    {
+        const juce::String typed (c.typed);
+        punch->setValueNotifyingHost (0.1f);
+        processor.savePreset ("Evening");
+        processor.savePreset ("Morning");
+        presetsFolder().getChildFile ("Night.xml").deleteFile();
+
+        auto& tune = openPanel();
+        Access::presetBox (tune).setSelectedId (1, juce::dontSendNotification);
+        ASSERT_EQ (Access::presetBox (tune).getText(), "Evening");
+        const auto before = presetText (typed);
+        const auto eveningBefore = presetText ("Evening");
+        punch->setValueNotifyingHost (0.9f);
+
+        auto& window = openSaveWindow();
+        typeKeys (window, typed);
+        pressKey (window, juce::KeyPress::returnKey);
+
+        if (c.asks)
+        {
+            ASSERT_TRUE (test::pumpUntil ([&window] { return window.isAskingToReplace(); })) << typed;
+            ASSERT_EQ (findSaveWindow(), &window) << "the question stays in the Save Preset window";
+            EXPECT_TRUE (window.isShowing());
+            auto* replace = findButton (window, "Replace");
+            ASSERT_NE (replace, nullptr);
+            ASSERT_NE (findButton (window, "Cancel"), nullptr);
+            EXPECT_EQ (findButton (window, "Save"), nullptr);
+            EXPECT_GE (replace->getWidth(), replace->getBestWidthForHeight (replace->getHeight()));
+            EXPECT_EQ (presetText (typed), before) << "nothing is written while the question is open";
+
+            // A second Return answers Cancel: only the Replace button replaces the file.
+            if (c.answer == Answer::replaceButton)
+                replace->triggerClick();
+            else
+                pressKey (window, c.answer == Answer::returnKey ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey);
+        }
+
+        ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; })) << typed;
+        EXPECT_EQ (presetText (typed) != before, c.written) << typed;
+
+        if (typed != "Evening")
+        {
+            EXPECT_EQ (presetText ("Evening"), eveningBefore) << "the selected preset is untouched";
+        }
+    }
+}
+
+TEST_F (TunePanel, PickingTheSelectedPresetAgainLoadsIt)
+{
+    auto* punch = processor.parameters.getParameter (ParameterIds::punch);
+    punch->setValueNotifyingHost (0.2f);
+    processor.savePreset ("Evening");
+    processor.savePreset ("Morning");
+
+    auto& tune = openPanel();
+    showPanelOnDesktop();
+    auto& box = Access::presetBox (tune);
+    box.setSelectedId (1, juce::sendNotificationSync);
+    ASSERT_EQ (box.getText(), "Evening");
+
+    for (int round = 0; round < 2; ++round)
+    {
+        punch->setValueNotifyingHost (0.9f);
+
+        // The user opens the list and takes the entry that is already selected.
+        clickThroughPeer (box, box.getLocalBounds().getCentre());
+        ASSERT_TRUE (test::pumpUntil ([] { return findMenuWindow() != nullptr; })) << round;
+        pressKey (*findMenuWindow(), juce::KeyPress::returnKey);
+
+        EXPECT_TRUE (test::pumpUntil ([punch] { return std::abs (punch->getValue() - 0.2f) < 1.0e-4f; })) << round;
+        EXPECT_EQ (box.getText(), "Evening");
+        ASSERT_TRUE (test::pumpUntil ([] { return findMenuWindow() == nullptr; }));
     }
 }
 

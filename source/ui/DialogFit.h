@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace korvalin
+{
+
+/** Room a dialog's window frame may take around its content. What the window manager draws is not known
+    before the window is shown, so this allows for a tall title bar above and thin borders elsewhere. */
+juce::BorderSize<int> getDialogFrameAllowance();
+
+/** The usable area (without panels and docks) of the display that shows `near`, or of the main display
+    when `near` is not on screen. */
+juce::Rectangle<int> getUsableDisplayArea (const juce::Component* near);
+
+/** The largest content size (at 0, 0) a dialog can have and still fit `usableArea` with its frame. */
+juce::Rectangle<int> getLargestDialogContent (juce::Rectangle<int> usableArea);
+
+/** A dialog's content bounds shrunk to at most the largest content and moved, where needed, so that the
+    window with its frame lies inside `usableArea`; bounds that fit are returned as they are. */
+juce::Rectangle<int> fitDialogContentBounds (juce::Rectangle<int> contentBounds, juce::Rectangle<int> usableArea);
+
+} // namespace korvalin
