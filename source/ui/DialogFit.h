@@ -17,7 +17,14 @@ juce::Rectangle<int> getUsableDisplayArea (const juce::Component* near);
 juce::Rectangle<int> getLargestDialogContent (juce::Rectangle<int> usableArea);
 
 /** A dialog's content bounds shrunk to at most the largest content and moved, where needed, so that the
-    window with its frame lies inside `usableArea`; bounds that fit are returned as they are. */
-juce::Rectangle<int> fitDialogContentBounds (juce::Rectangle<int> contentBounds, juce::Rectangle<int> usableArea);
+    window with its frame (the allowance, or the frame the window manager reported) lies inside `usableArea`;
+    bounds that fit are returned as they are. */
+juce::Rectangle<int> fitDialogContentBounds (juce::Rectangle<int> contentBounds, juce::Rectangle<int> usableArea,
+                                             juce::BorderSize<int> frame = getDialogFrameAllowance());
+
+/** Some window managers put a new window's frame, not its content, where the content was asked to go, which
+    can push the content past the bottom of the screen. Once the window manager has reported the frame of a
+    newly shown dialog, the dialog is moved back inside the usable area if it sticks out. */
+void keepInsideUsableAreaOnceFramed (juce::Component& dialog);
 
 } // namespace korvalin

@@ -58,6 +58,7 @@ juce::DialogWindow* launchPanelDialog (const juce::String& title, std::unique_pt
         dialog->setContentComponentSize (contentWidth, contentHeight);
         dialog->centreAroundComponent (nullptr, dialog->getWidth(), dialog->getHeight());
         dialog->setBounds (fitDialogContentBounds (dialog->getBounds(), getUsableDisplayArea (dialog)));
+        keepInsideUsableAreaOnceFramed (*dialog);
 
         if (openedFrom != nullptr)
             keepAboveOpener (*dialog, *openedFrom);

@@ -3,6 +3,7 @@
 #include "support/KorvalinSyncEditorTestAccess.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedWindowManager.h"
+#include "ui/DialogFit.h"
 #include "ui/TuneComponent.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,16 @@ TEST_P (DialogStacking, AWindowOpenedFromTuneStaysInFrontWhenTuneIsClicked)
     ASSERT_TRUE (pumpUntil ([&] { return child->isShowing()
                                       && isWindowAbove (nativeWindow (*child), nativeWindow (tuneDialog)); }, 5000))
         << "the new window opens in front";
+
+    // Framed by a window manager or not, each window with its title bar lies inside the usable area.
+    for (auto* window : { static_cast<juce::Component*> (&tuneDialog), child.getComponent() })
+        EXPECT_TRUE (pumpUntil ([window]
+        {
+            auto* peer = window->getPeer();
+            const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+            const auto border = frame ? *frame : juce::BorderSize<int>();
+            return peer != nullptr && getUsableDisplayArea (window).contains (border.addedTo (window->getScreenBounds()));
+        }, 5000)) << window->getName() << " " << window->getScreenBounds().toString();
 
     // Tune's title area, left of the smaller window in front of it. The point lies well inside Tune's own
     // area, so that it stays there while a window manager still settles its frame.
