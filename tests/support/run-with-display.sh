@@ -2,10 +2,12 @@
 # Runs a command on a private virtual X display of its own, which is stopped afterwards.
 # Usage: run-with-display.sh <program> [arguments...]
 # KORVALIN_SCREEN_SIZE (width x height, 1600x1200 when unset) sets the size of the display's screen.
+# KORVALIN_WINDOW_MANAGER names a window manager (openbox) to run on the display before the program starts.
 set -eu
 work=$(mktemp -d)
 xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; [ -n "$xvfb" ] && wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+wm=
+trap '[ -n "$wm" ] && kill "$wm" 2>/dev/null; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; [ -n "$xvfb" ] && wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
 # Xvfb picks a free display number itself; when several start at once, one may lose the race for a
 # number and exit, so a server that ends before it reports its display is started again.
@@ -33,4 +35,14 @@ export DISPLAY=":$(cat "$work/display")"
 for atom in WM_PROTOCOLS WM_STATE _NET_WM_STATE; do
     xprop -root -f "_KORVALIN_$atom" 32a -set "_KORVALIN_$atom" "$atom"
 done
+if [ -n "${KORVALIN_WINDOW_MANAGER:-}" ] && command -v "$KORVALIN_WINDOW_MANAGER" >/dev/null; then
+    HOME="$work" "$KORVALIN_WINDOW_MANAGER" --sm-disable >"$work/wm.log" 2>&1 &
+    wm=$!
+    # A window manager names its check window on the root once it manages the screen.
+    tries=0
+    while ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && [ "$tries" -lt 200 ]; do
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+fi
 "$@"

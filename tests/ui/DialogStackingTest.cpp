@@ -2,7 +2,7 @@
 #include "support/DialogWindows.h"
 #include "support/KorvalinSyncEditorTestAccess.h"
 #include "support/MessageLoop.h"
-#include "support/ScopedWindowManager.h"
+#include "support/WindowManagerCheck.h"
 #include "ui/DialogFit.h"
 #include "ui/TuneComponent.h"
 
@@ -33,37 +33,18 @@ struct StackingCase
     const char* childButton;   // the Tune panel's button that opens the child window
 };
 
-/** A window manager when one is asked for and installed; it must run before the framework first talks to
-    the display, as on a desktop, because the framework looks its names up once. */
-struct WindowManagerWhenAsked
-{
-    explicit WindowManagerWhenAsked (bool asked)
-    {
-        if (asked && test::ScopedWindowManager::isInstalled())
-            windowManager = std::make_unique<test::ScopedWindowManager>();
-    }
-
-    std::unique_ptr<test::ScopedWindowManager> windowManager;
-};
-
-class DialogStacking : public ::testing::TestWithParam<StackingCase>,
-                       protected WindowManagerWhenAsked,
-                       protected test::EditorUnderTest
+class DialogStacking : public ::testing::TestWithParam<StackingCase>, protected test::EditorUnderTest
 {
 protected:
-    DialogStacking() : WindowManagerWhenAsked (GetParam().windowManager) {}
-
     void SetUp() override
     {
         ASSERT_TRUE (test::runCommand ({ "which", "xdotool" }).isNotEmpty()) << "xdotool is not installed";
 
-        if (GetParam().windowManager)
-        {
-            if (! test::ScopedWindowManager::isInstalled())
-                GTEST_SKIP() << "openbox is not installed";
-
-            ASSERT_TRUE (windowManager->isRunning());
-        }
+        // The window manager has to run before the program first talks to the display, as on a desktop:
+        // the cases with one run on a display that run-with-display.sh gives a window manager.
+        if (GetParam().windowManager != test::isWindowManagerRunning())
+            GTEST_SKIP() << (GetParam().windowManager ? "no window manager runs on this display"
+                                                      : "a window manager runs on this display");
     }
 
     void TearDown() override
