@@ -77,6 +77,7 @@ KorvalinSyncEditor::KorvalinSyncEditor (KorvalinSyncProcessor& processorToEdit)
                                "the audio input. It follows the system's default output device - switch outputs "
                                "and capture re-opens on the new one automatically.");
     helpButton.setTooltip ("Help & support - opens " + juce::String (supportPageUrl));
+    addChildComponent (updateNotice);
 
     // Only the standalone program can capture the computer's own output; a host feeds the plug-in its track.
     sysAudioButton.setVisible (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone);
@@ -122,6 +123,7 @@ void KorvalinSyncEditor::resized()
     juce::Rectangle<int> area (18, 0, content, height);
 
     area.removeFromTop (std::min (height, 72));   // header, painted
+    updateNotice.setBounds (width - std::min (width, 150) - 110, 20, 104, 26);   // left of the tempo
 
     auto sectionRow = area.removeFromTop (34);
     effectBox.setBounds (sectionRow.removeFromRight (std::min (content, 116)).reduced (0, 4));

@@ -2,7 +2,9 @@
 
 #include "GradientTitle.h"
 #include "KorvalinLookAndFeel.h"
+#include "SharedUpdateChecker.h"
 #include "SpectrumAnalyzerComponent.h"
+#include "UpdateNotice.h"
 #include "processor/AnalysisFrame.h"
 #include "processor/ChannelMap.h"
 #include "processor/Palette.h"
@@ -96,6 +98,8 @@ private:
     juce::TextButton connectButton { "Connect" }, setupButton { "Setup" }, channelsButton { "Channels" },
                      tuneButton { "Tune" }, sysAudioButton { "Sys Audio" }, helpButton { "?" };
     juce::TooltipWindow tooltipWindow { this };
+    // The first editor of the process starts the process's one update check.
+    UpdateNotice updateNotice { SharedUpdateChecker::startCheckOnce() };
 
     AnalysisFrame latestFrame = initAnalysisFrame();
     ChannelMap editorChannelMap;

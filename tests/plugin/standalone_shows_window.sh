@@ -8,6 +8,8 @@ program="$1"
 work=$(mktemp -d)
 export HOME="$work"            # keep the program's settings file out of the real home
 export XDG_CONFIG_HOME="$work/.config"
+# The window's update check asks a loopback port where nothing listens, never the real service.
+export KORVALIN_UPDATE_SERVICE_URL="${KORVALIN_UPDATE_SERVICE_URL:-http://127.0.0.1:9}"
 trap 'kill "$app" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 
 "$program" >"$work/out.log" 2>&1 &

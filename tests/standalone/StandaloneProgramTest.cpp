@@ -1,11 +1,14 @@
 #include "support/FakeBridgeFixture.h"
 #include "support/PacketRecorder.h"
 #include "support/PulseServerFixture.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/ScopedUserHome.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -70,8 +73,9 @@ struct ProgramWindow
     }
 };
 
-// Centres of the buttons at the editor's initial size.
+// Centres of the buttons and of the update notice at the editor's initial size.
 constexpr int connectX = 60, sysAudioX = 343, buttonRowY = 520;
+constexpr int updateNoticeX = 680 - 150 - 110 + 52, updateNoticeY = 33;
 
 class StandaloneProgram : public test::FakeBridgeFixture
 {
@@ -187,6 +191,54 @@ TEST_F (StandaloneProgram, SysAudioMakesTheLightsFollowWhatTheComputerPlays)
     player = sound.playTone ("speakers", 110.0, 0.7f);
     std::this_thread::sleep_for (std::chrono::milliseconds (1500));
     EXPECT_LT (test::PacketRecorder::meanBrightness (recorder->collectFor (std::chrono::milliseconds (1000))), 1000.0);
+}
+
+TEST_F (StandaloneProgram, UpdateNoticeAppearsAfterTheServiceNamesANewerVersionAndOpensItsPage)
+{
+    // The update service answers only when the test lets it.
+    std::atomic<bool> released { false };
+    test::ScriptedHttpServer service ([&released] (const test::HttpExchange&) -> std::optional<std::string>
+    {
+        test::waitFor ([&released] { return released.load(); }, 30000);
+        return test::ScriptedHttpServer::makeResponse (200, R"({"version":"0.2.0","url":"https://korvalin.example/sync/0.2.0"})");
+    });
+    ASSERT_TRUE (service.start());
+
+    // The program starts the browser through xdg-open from its PATH: a stand-in records the address instead.
+    const auto browserFolder = juce::File::createTempFile ("browser");
+    ASSERT_TRUE (browserFolder.createDirectory());
+    const auto opened = browserFolder.getChildFile ("opened.txt");
+    const auto browser = browserFolder.getChildFile ("xdg-open");
+    ASSERT_TRUE (browser.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.getFullPathName() + "'\n",
+                                          false, false, "\n"));
+    ASSERT_TRUE (browser.setExecutePermission (true));
+
+    const juce::String path (std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "/usr/bin:/bin");
+    const test::ScopedEnvironmentVariable searchPath ("PATH", (browserFolder.getFullPathName() + ":" + path).toRawUTF8());
+    const test::ScopedEnvironmentVariable serviceAddress ("KORVALIN_UPDATE_SERVICE_URL", service.getBaseUrl().toRawUTF8());
+
+    startProgram();
+    ASSERT_TRUE (test::waitFor ([&service] { return service.getRequestCount() == 1; }, 10000)) << "the window did not ask the service";
+    EXPECT_EQ (service.getExchanges().front().path, "/version");
+
+    // Nothing newer is known yet: where the notice goes, a click opens nothing.
+    ASSERT_TRUE (window.clickInEditor (updateNoticeX, updateNoticeY));
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    EXPECT_FALSE (opened.exists());
+
+    released = true;
+
+    // The notice shows within a poll of the reply; click it until the browser stand-in is called.
+    const bool launched = test::waitFor ([&]
+    {
+        window.clickInEditor (updateNoticeX, updateNoticeY);
+        return test::waitFor ([&opened] { return opened.existsAsFile(); }, 1000);
+    }, 20000);
+    ASSERT_TRUE (launched) << "no update notice to click";
+    EXPECT_EQ (opened.loadFileAsString().trim(), "https://korvalin.example/sync/0.2.0");
+    EXPECT_EQ (service.getRequestCount(), 1);
+
+    browserFolder.deleteRecursively();
 }
 
 } // namespace
