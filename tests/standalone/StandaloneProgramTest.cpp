@@ -1,4 +1,5 @@
 #include "support/FakeBridgeFixture.h"
+#include "support/FakeHttpsServer.h"
 #include "support/PacketRecorder.h"
 #include "support/PulseServerFixture.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -77,6 +78,41 @@ struct ProgramWindow
 constexpr int connectX = 60, sysAudioX = 343, buttonRowY = 520;
 constexpr int updateNoticeX = 680 - 150 - 110 + 52, updateNoticeY = 33;
 
+/** Stands in for the web browser, which the program starts through xdg-open from its PATH: it records
+    each address it is given. */
+struct BrowserStandIn
+{
+    BrowserStandIn()
+    {
+        folder.createDirectory();
+        const auto script = folder.getChildFile ("xdg-open");
+        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.getFullPathName() + "'\n", false, false, "\n");
+        script.setExecutePermission (true);
+
+        const juce::String path (std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "/usr/bin:/bin");
+        searchPath = std::make_unique<test::ScopedEnvironmentVariable> ("PATH", (folder.getFullPathName() + ":" + path).toRawUTF8());
+    }
+
+    ~BrowserStandIn() { folder.deleteRecursively(); }
+
+    bool wasCalled() const { return opened.existsAsFile(); }
+    juce::String getAddresses() const { return opened.loadFileAsString().trim(); }
+
+    const juce::File folder { juce::File::createTempFile ("browser") };
+    const juce::File opened { folder.getChildFile ("opened.txt") };
+    std::unique_ptr<test::ScopedEnvironmentVariable> searchPath;
+};
+
+/** Clicks where the update notice shows until the browser stand-in is called (true), for at most 20 s. */
+bool clickUpdateNoticeUntilOpened (const ProgramWindow& window, const BrowserStandIn& browser)
+{
+    return test::waitFor ([&]
+    {
+        window.clickInEditor (updateNoticeX, updateNoticeY);
+        return test::waitFor ([&browser] { return browser.wasCalled(); }, 1000);
+    }, 20000);
+}
+
 class StandaloneProgram : public test::FakeBridgeFixture
 {
 protected:
@@ -104,10 +140,12 @@ protected:
         test::FakeBridgeFixture::TearDown();
     }
 
-    /** Starts the program (it inherits this process's home, display, sound server and trust anchor). */
-    void startProgram()
+    /** Starts the program (it inherits this process's home, display, sound server and trust anchor),
+        through the given launcher command when there is one. */
+    void startProgram (juce::StringArray launcher = {})
     {
-        ASSERT_TRUE (program.start (juce::StringArray { KORVALIN_STANDALONE_PROGRAM }, 0));
+        launcher.add (KORVALIN_STANDALONE_PROGRAM);
+        ASSERT_TRUE (program.start (launcher, 0));
         ASSERT_TRUE (test::waitFor ([this] { window = ProgramWindow::find(); return window.isValid(); }, 20000))
             << "no \"Korvalin Sync\" window appeared";
         juce::Thread::sleep (500);   // let the first layout and paint settle before clicking
@@ -204,17 +242,7 @@ TEST_F (StandaloneProgram, UpdateNoticeAppearsAfterTheServiceNamesANewerVersionA
     });
     ASSERT_TRUE (service.start());
 
-    // The program starts the browser through xdg-open from its PATH: a stand-in records the address instead.
-    const auto browserFolder = juce::File::createTempFile ("browser");
-    ASSERT_TRUE (browserFolder.createDirectory());
-    const auto opened = browserFolder.getChildFile ("opened.txt");
-    const auto browser = browserFolder.getChildFile ("xdg-open");
-    ASSERT_TRUE (browser.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.getFullPathName() + "'\n",
-                                          false, false, "\n"));
-    ASSERT_TRUE (browser.setExecutePermission (true));
-
-    const juce::String path (std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "/usr/bin:/bin");
-    const test::ScopedEnvironmentVariable searchPath ("PATH", (browserFolder.getFullPathName() + ":" + path).toRawUTF8());
+    BrowserStandIn browser;
     const test::ScopedEnvironmentVariable serviceAddress ("KORVALIN_UPDATE_SERVICE_URL", service.getBaseUrl().toRawUTF8());
 
     startProgram();
@@ -224,22 +252,85 @@ TEST_F (StandaloneProgram, UpdateNoticeAppearsAfterTheServiceNamesANewerVersionA
     // Nothing newer is known yet: where the notice goes, a click opens nothing.
     ASSERT_TRUE (window.clickInEditor (updateNoticeX, updateNoticeY));
     std::this_thread::sleep_for (std::chrono::milliseconds (1000));
-    EXPECT_FALSE (opened.exists());
+    EXPECT_FALSE (browser.wasCalled());
 
     released = true;
 
-    // The notice shows within a poll of the reply; click it until the browser stand-in is called.
-    const bool launched = test::waitFor ([&]
-    {
-        window.clickInEditor (updateNoticeX, updateNoticeY);
-        return test::waitFor ([&opened] { return opened.existsAsFile(); }, 1000);
-    }, 20000);
-    ASSERT_TRUE (launched) << "no update notice to click";
-    EXPECT_EQ (opened.loadFileAsString().trim(), "https://korvalin.example/sync/0.2.0");
+    // The notice shows within a poll of the reply.
+    ASSERT_TRUE (clickUpdateNoticeUntilOpened (window, browser)) << "no update notice to click";
+    EXPECT_EQ (browser.getAddresses(), "https://korvalin.example/sync/0.2.0");
     EXPECT_EQ (service.getRequestCount(), 1);
-
-    browserFolder.deleteRecursively();
 }
+
+/** The update check over HTTPS. The program runs in a mount namespace of its own whose system certificate
+    store (the one libcurl reads) holds only the test authority, so the product's own checks apply. */
+struct HttpsCase
+{
+    const char* name;
+    bool issuedByTrustedAuthority;
+    const char* certificateName;
+    bool noticeShows;
+};
+
+std::ostream& operator<< (std::ostream& out, const HttpsCase& c) { return out << c.name; }
+
+class StandaloneUpdateOverHttps : public StandaloneProgram,
+                                  public ::testing::WithParamInterface<HttpsCase>
+{
+};
+
+TEST_P (StandaloneUpdateOverHttps, NoticeAppearsOnlyWhenTheServiceCertificateVerifies)
+{
+    const auto& c = GetParam();
+    const juce::File systemStore ("/etc/ssl/certs/ca-certificates.crt");
+    if (! systemStore.existsAsFile() || runCommand ({ "which", "unshare" }).isEmpty())
+        GTEST_SKIP() << "no system certificate store at " << systemStore.getFullPathName() << " or no unshare";
+
+    test::TestCertificateAuthority trusted ("Korvalin Update Test Root"), stranger ("Somebody Else's Root");
+    const auto storeFile = juce::File::createTempFile ("update-ca.pem");
+    ASSERT_TRUE (trusted.writeCertificateFile (storeFile));
+
+    const auto& issuer = c.issuedByTrustedAuthority ? trusted : stranger;
+    test::FakeHttpsServer service (issuer.issueServerCertificate (c.certificateName), [] (const test::HttpExchange&)
+    {
+        return test::FakeHttpsServer::makeResponse (200, R"({"version":"0.2.0","url":"https://korvalin.example/sync/0.2.0"})");
+    });
+    ASSERT_TRUE (service.start (0));
+
+    BrowserStandIn browser;
+    const test::ScopedEnvironmentVariable serviceAddress ("KORVALIN_UPDATE_SERVICE_URL",
+                                                         ("https://localhost:" + juce::String (service.getPort())).toRawUTF8());
+
+    startProgram ({ "unshare", "--mount", "--", "sh", "-c",
+                    "mount --bind \"$1\" " + systemStore.getFullPathName().quoted() + " && shift && exec \"$@\"",
+                    "with-test-store", storeFile.getFullPathName() });
+
+    if (c.noticeShows)
+    {
+        ASSERT_TRUE (clickUpdateNoticeUntilOpened (window, browser)) << "no update notice to click";
+        EXPECT_EQ (browser.getAddresses(), "https://korvalin.example/sync/0.2.0");
+        EXPECT_EQ (service.getExchanges().size(), 1u);
+    }
+    else
+    {
+        ASSERT_TRUE (test::waitFor ([&service] { return service.getFinishedConnectionCount() > 0; }, 10000))
+            << "the program did not try the service";
+        // An unknown authority stops the handshake; a wrong name is refused once the handshake is done.
+        EXPECT_EQ (service.getFailedHandshakeCount() > 0, ! c.issuedByTrustedAuthority);
+        ASSERT_TRUE (window.clickInEditor (updateNoticeX, updateNoticeY));
+        std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+        EXPECT_FALSE (browser.wasCalled());
+        EXPECT_TRUE (service.getExchanges().empty()) << "a request went to a service that did not verify";
+    }
+
+    storeFile.deleteFile();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StandaloneUpdateOverHttps, ::testing::Values (
+    HttpsCase { "CertificateOfTheHostFromATrustedAuthority", true, "localhost", true },
+    HttpsCase { "CertificateFromAnUntrustedAuthority", false, "localhost", false },
+    HttpsCase { "CertificateForAnotherHost", true, "updates.korvalin.example", false }),
+    [] (const ::testing::TestParamInfo<HttpsCase>& testInfo) { return std::string (testInfo.param.name); });
 
 } // namespace
 } // namespace korvalin

@@ -225,6 +225,8 @@ void FakeHttpsServer::run()
             peer (*client, running);
         else
             serve (*client);
+
+        ++finishedConnections;
     }
 }
 

@@ -63,6 +63,9 @@ public:
     /** Connections whose TLS handshake did not complete (for example, the client refused the certificate). */
     int getFailedHandshakeCount() const noexcept { return failedHandshakes.load(); }
 
+    /** Connections the server has finished with, whatever became of them. */
+    int getFinishedConnectionCount() const noexcept { return finishedConnections.load(); }
+
     /** A response with a status line, Content-Type, Content-Length and the body. */
     static std::string makeResponse (int status, const std::string& body,
                                      const std::string& contentType = "application/json");
@@ -85,6 +88,7 @@ private:
     std::thread thread;
     std::atomic<bool> running { false };
     std::atomic<int> failedHandshakes { 0 };
+    std::atomic<int> finishedConnections { 0 };
     int boundPort = 0;
 };
 

@@ -58,7 +58,8 @@ struct TestCertificateAuthority::Impl
         mbedtls_x509write_crt_init (&writer);
 
         const unsigned serialNumber = nextSerial++;
-        const unsigned char serial[] = { static_cast<unsigned char> (serialNumber >> 8), static_cast<unsigned char> (serialNumber), 0x01 };
+        // A leading 0x01 keeps the serial's encoding minimal and positive, which strict readers (OpenSSL) require.
+        const unsigned char serial[] = { 0x01, static_cast<unsigned char> (serialNumber >> 8), static_cast<unsigned char> (serialNumber) };
 
         mbedtls_x509write_crt_set_version (&writer, MBEDTLS_X509_CRT_VERSION_3);
         mbedtls_x509write_crt_set_md_alg (&writer, MBEDTLS_MD_SHA256);
