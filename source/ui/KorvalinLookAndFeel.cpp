@@ -3,8 +3,27 @@
 #include "ui/BrandColours.h"
 #include "ui/EmbeddedFonts.h"
 
+#include <algorithm>
+
 namespace korvalin
 {
+
+namespace
+{
+    // The framework's tooltip layout, in the embedded bold face.
+    juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour)
+    {
+        constexpr float maxTooltipWidth = 400.0f;
+
+        juce::AttributedString string;
+        string.setJustification (juce::Justification::centred);
+        string.append (text, makeFont (13.0f, Bold), colour);
+
+        juce::TextLayout layout;
+        layout.createLayoutWithBalancedLineLengths (string, maxTooltipWidth);
+        return layout;
+    }
+} // namespace
 
 KorvalinLookAndFeel::KorvalinLookAndFeel()
 {
@@ -84,6 +103,53 @@ void KorvalinLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
 
     g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0xe6)));
     g.drawEllipse (p - 5.0f, cy - 5.0f, 10.0f, 10.0f, 1.2f);
+}
+
+void KorvalinLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
+                                            bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const auto fontSize = std::min (15.0f, static_cast<float> (button.getHeight()) * 0.75f);
+    const auto tickWidth = fontSize * 1.1f;
+
+    drawTickBox (g, button, 4.0f, (static_cast<float> (button.getHeight()) - tickWidth) * 0.5f, tickWidth, tickWidth,
+                 button.getToggleState(), button.isEnabled(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+
+    g.setColour (button.findColour (juce::ToggleButton::textColourId));
+    g.setFont (makeFont (fontSize, Regular));
+
+    if (! button.isEnabled())
+        g.setOpacity (0.5f);
+
+    g.drawFittedText (button.getButtonText(),
+                      button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2),
+                      juce::Justification::centredLeft, 10);
+}
+
+juce::Rectangle<int> KorvalinLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                            juce::Rectangle<int> parentArea)
+{
+    const auto layout = layoutTooltipText (tipText, juce::Colours::black);
+    const auto w = static_cast<int> (layout.getWidth() + 14.0f);
+    const auto h = static_cast<int> (layout.getHeight() + 6.0f);
+
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6,
+                                 w, h)
+        .constrainedWithin (parentArea);
+}
+
+void KorvalinLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const juce::Rectangle<float> bounds (static_cast<float> (width), static_cast<float> (height));
+    constexpr float cornerSize = 5.0f;
+
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, cornerSize);
+
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f, 0.5f), cornerSize, 1.0f);
+
+    layoutTooltipText (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
 }
 
 } // namespace korvalin

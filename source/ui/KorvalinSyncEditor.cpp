@@ -20,6 +20,8 @@ KorvalinSyncEditor::KorvalinSyncEditor (KorvalinSyncProcessor& processorToEdit)
     auto& tree = processor.parameters;
 
     setLookAndFeel (&lookAndFeel);
+    // Set on the tooltip window itself too, so its texts never fall back to the process-wide look and feel.
+    tooltipWindow.setLookAndFeel (&lookAndFeel);
 
     analyzer.setBandConfig (processor.bandLayout);
     analyzer.setPalette (processor.getPalette());
@@ -82,6 +84,8 @@ KorvalinSyncEditor::KorvalinSyncEditor (KorvalinSyncProcessor& processorToEdit)
     // Only the standalone program can capture the computer's own output; a host feeds the plug-in its track.
     sysAudioButton.setVisible (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone);
 
+    // The background covers every pixel, so nothing behind the editor needs painting.
+    setOpaque (true);
     setResizable (true, true);
     setResizeLimits (560, 440, 1200, 1000);
     setSize (680, 560);
@@ -94,6 +98,7 @@ KorvalinSyncEditor::~KorvalinSyncEditor()
         delete dialog.getComponent();
 
     openDialogs.clear();
+    tooltipWindow.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 

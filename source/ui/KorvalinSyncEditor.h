@@ -69,11 +69,37 @@ private:
     void updateStatusLine();
     void updateButtonCaptions();
 
-    // Parts of paint.
-    void paintHeader (juce::Graphics& g, int width, int height, int content) const;
+    void repaintChangedAreas();
+
+    // Parts of paint, and the areas they draw in.
+    void paintBackground (juce::Graphics& g);
+    void paintStaticChrome (juce::Graphics& g, int width, int height, int content) const;
+    void paintTempo (juce::Graphics& g, int width, int height) const;
     void paintSectionRow (juce::Graphics& g, int height, int content) const;
     void paintLightStrip (juce::Graphics& g, int height, int content) const;
     bool isStrobeMarkerShown() const noexcept;
+    juce::Rectangle<int> tempoArea() const noexcept;
+    juce::Rectangle<int> sectionRowArea() const noexcept;
+    juce::Rectangle<int> lightStripArea() const noexcept;
+
+    // What the tempo, the section row and the light strip showed when they were last asked to be drawn.
+    struct TempoShown
+    {
+        double bpm = -1.0;
+        bool playing = false;
+        float pulse = -1.0f;
+    };
+
+    struct SectionShown
+    {
+        int section = -1;
+        bool strobe = false;
+        float intensity = -1.0f;
+        bool boundary = false;
+    };
+
+    TempoShown tempoShown() const noexcept;
+    SectionShown sectionShown() const noexcept;
 
     KorvalinSyncProcessor& processor;
     KorvalinLookAndFeel lookAndFeel;
@@ -113,6 +139,19 @@ private:
 
     // While the Connect hint shows: the millisecond counter at which the refresh may replace it, else 0.
     juce::uint32 connectHintUntil = 0;
+
+    // The background gradient with the title, subtitle and strip caption, drawn once per size and pixel scale.
+    juce::Image backgroundImage;
+    float backgroundScale = 0.0f;
+
+    TempoShown lastTempo;
+    SectionShown lastSection;
+    int lastLightCount = -1;
+    std::uint32_t lastSwatchColours[maxChannels] {};
+    float lastSwatchLevels[maxChannels] {};
+
+    // Set while a refresh found the editor out of sight; the next one in sight repaints everything.
+    bool missedRefreshes = false;
 
     juce::VBlankAttachment vblankAttachment { this, [this] { refreshFromProcessor(); } };
 

@@ -32,18 +32,54 @@ void KorvalinSyncEditor::paint (juce::Graphics& g)
     const int height = getHeight();
     const int content = std::max (width - 36, 0);
 
+    paintBackground (g);
+
+    // A refresh repaints only what changed, so most paints cover a part of the editor.
+    if (g.clipRegionIntersects (tempoArea()))
+        paintTempo (g, width, height);
+
+    if (g.clipRegionIntersects (sectionRowArea()))
+        paintSectionRow (g, height, content);
+
+    if (g.clipRegionIntersects (lightStripArea()))
+        paintLightStrip (g, height, content);
+}
+
+void KorvalinSyncEditor::paintBackground (juce::Graphics& g)
+{
+    const int width = getWidth();
+    const int height = getHeight();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto imageWidth = juce::roundToInt (static_cast<float> (width) * scale);
+    const auto imageHeight = juce::roundToInt (static_cast<float> (height) * scale);
+
+    if (imageWidth < 1 || imageHeight < 1)
+        return;
+
+    // The gradient over the whole window costs more than all the rest; it is drawn once per size and scale.
+    if (backgroundImage.getWidth() != imageWidth || backgroundImage.getHeight() != imageHeight
+        || ! juce::approximatelyEqual (backgroundScale, scale))
+    {
+        backgroundImage = juce::Image (juce::Image::RGB, imageWidth, imageHeight, false);
+        backgroundScale = scale;
+        juce::Graphics imageGraphics (backgroundImage);
+        imageGraphics.addTransform (juce::AffineTransform::scale (scale));
+        paintStaticChrome (imageGraphics, width, height, std::max (width - 36, 0));
+    }
+
+    if (juce::approximatelyEqual (scale, 1.0f))
+        g.drawImageAt (backgroundImage, 0, 0);
+    else
+        g.drawImage (backgroundImage, getLocalBounds().toFloat());
+}
+
+void KorvalinSyncEditor::paintStaticChrome (juce::Graphics& g, int width, int height, int content) const
+{
     g.setGradientFill (juce::ColourGradient (brand (BrandColours::backgroundTint), 0.0f, 0.0f,
                                              brand (BrandColours::windowBackground),
                                              static_cast<float> (width), static_cast<float> (height), false));
     g.fillRect (0, 0, width, height);
 
-    paintHeader (g, width, height, content);
-    paintSectionRow (g, height, content);
-    paintLightStrip (g, height, content);
-}
-
-void KorvalinSyncEditor::paintHeader (juce::Graphics& g, int width, int height, int content) const
-{
     gradientTitle.paint (g);
 
     const int headerHeight = std::min (height, 72);
@@ -54,10 +90,52 @@ void KorvalinSyncEditor::paintHeader (juce::Graphics& g, int width, int height, 
               { left, 46.0f, static_cast<float> (content), static_cast<float> (std::max (headerHeight - 58, 0)) },
               juce::Justification::topLeft);
 
-    const int tempoWidth = std::min (width, 150);
-    const juce::Rectangle<float> tempo (static_cast<float> (width - tempoWidth + 14), 12.0f,
-                                        static_cast<float> (std::max (tempoWidth - 28, 0)),
-                                        static_cast<float> (std::max (headerHeight - 24, 0)));
+    const int stripHeight = std::max (std::min (std::max (height - 106, 0), 44) - 10, 0);
+
+    g.setColour (brand (BrandColours::dimText));
+    g.setFont (makeFont (9.0f, Bold));
+    drawText (g, "LIGHT OUTPUT", { left, 111.0f, static_cast<float> (content), static_cast<float> (std::min (stripHeight, 12)) },
+              juce::Justification::topLeft);
+}
+
+namespace
+{
+    // The tempo box of the header: the text, its caption and the beat dot.
+    juce::Rectangle<float> tempoBox (int width, int height) noexcept
+    {
+        const int tempoWidth = std::min (width, 150);
+        return { static_cast<float> (width - tempoWidth + 14), 12.0f, static_cast<float> (std::max (tempoWidth - 28, 0)),
+                 static_cast<float> (std::max (std::min (height, 72) - 24, 0)) };
+    }
+}
+
+juce::Rectangle<int> KorvalinSyncEditor::tempoArea() const noexcept
+{
+    const auto tempo = tempoBox (getWidth(), getHeight());
+
+    // The caption's box reaches 14 px below the tempo box; the dot's glow 4 px beyond its right end.
+    return tempo.withHeight (tempo.getHeight() + 14.0f).withTrimmedLeft (-1.0f).withTrimmedRight (-5.0f)
+               .expanded (0.0f, 1.0f).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> KorvalinSyncEditor::sectionRowArea() const noexcept
+{
+    const int content = std::max (getWidth() - 36, 0);
+    const int rowHeight = std::max (std::min (std::max (getHeight() - 72, 0), 34) - 8, 0);
+    return juce::Rectangle<int> (18, 76, content - std::min (content, 124), rowHeight).expanded (1);
+}
+
+juce::Rectangle<int> KorvalinSyncEditor::lightStripArea() const noexcept
+{
+    // The swatches' glow reaches 2 px beyond the strip.
+    const int content = std::max (getWidth() - 36, 0);
+    const int stripHeight = std::max (std::min (std::max (getHeight() - 106, 0), 44) - 10, 0);
+    return { 16, 111, content + 4, stripHeight + 2 };
+}
+
+void KorvalinSyncEditor::paintTempo (juce::Graphics& g, int width, int height) const
+{
+    const auto tempo = tempoBox (width, height);
     const bool playing = latestFrame.hostSynced;
     const float pulse = playing ? (1.0f - latestFrame.beatPhase) * (1.0f - latestFrame.beatPhase) : 0.0f;
     const juce::Rectangle<float> dot (tempo.getRight() - 19.0f, tempo.getY() + tempo.getHeight() / 2.0f - 9.0f,
@@ -104,6 +182,7 @@ void KorvalinSyncEditor::paintSectionRow (juce::Graphics& g, int height, int con
     g.setColour (sectionColourValue);
     g.drawRoundedRectangle (left + 0.5f, top + 0.5f, std::max (pillWidth - 1.0f, 0.0f),
                             std::max (rowHeight - 1.0f, 0.0f), 12.0f, 1.0f);
+    g.setColour (juce::Colour (sectionCaptionColour (latestFrame.section)));
     g.setFont (makeFont (11.0f, Bold));
     drawText (g, sectionName (latestFrame.section), { left, top, pillWidth, rowHeight }, juce::Justification::centred);
     x += pillWidth;
@@ -153,11 +232,6 @@ void KorvalinSyncEditor::paintLightStrip (juce::Graphics& g, int height, int con
     const int captionHeight = std::min (stripHeight, 12);
     constexpr int top = 111;
     const auto contentWidth = static_cast<float> (content);
-
-    g.setColour (brand (BrandColours::dimText));
-    g.setFont (makeFont (9.0f, Bold));
-    drawText (g, "LIGHT OUTPUT", { left, static_cast<float> (top), contentWidth, static_cast<float> (captionHeight) },
-              juce::Justification::topLeft);
 
     const juce::Rectangle<float> row (left, static_cast<float> (top + captionHeight), contentWidth,
                                       static_cast<float> (stripHeight - captionHeight));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace korvalin
 {
@@ -23,6 +24,13 @@ namespace
 
 void KorvalinSyncEditor::refreshFromProcessor()
 {
+    // In a minimised or hidden window nothing of the editor can be seen: no frame is taken, nothing is drawn.
+    if (getPeer() != nullptr && ! isShowing())
+    {
+        missedRefreshes = true;
+        return;
+    }
+
     latestFrame = processor.frameBuffer.read();
     analyzer.pushFrame (latestFrame);
 
@@ -38,7 +46,57 @@ void KorvalinSyncEditor::refreshFromProcessor()
 
     updateStatusLine();
     updateButtonCaptions();
-    repaint();
+    repaintChangedAreas();
+}
+
+KorvalinSyncEditor::TempoShown KorvalinSyncEditor::tempoShown() const noexcept
+{
+    const bool playing = latestFrame.hostSynced;
+    return { latestFrame.bpm, playing, playing ? latestFrame.beatPhase : 0.0f };
+}
+
+KorvalinSyncEditor::SectionShown KorvalinSyncEditor::sectionShown() const noexcept
+{
+    return { latestFrame.section, isStrobeMarkerShown(), std::clamp (latestFrame.sectionIntensity, 0.0f, 1.0f),
+             latestFrame.sectionBoundary };
+}
+
+void KorvalinSyncEditor::repaintChangedAreas()
+{
+    const auto tempo = tempoShown();
+    const auto section = sectionShown();
+    const auto lights = std::min (lightCount, maxChannels);
+    const auto count = static_cast<std::size_t> (std::max (lights, 0));
+    const bool lightsChanged = lightCount != lastLightCount
+                            || std::memcmp (swatchColours, lastSwatchColours, count * sizeof (swatchColours[0])) != 0
+                            || std::memcmp (swatchLevels, lastSwatchLevels, count * sizeof (swatchLevels[0])) != 0;
+
+    if (missedRefreshes)
+    {
+        // Whatever was drawn before the editor went out of sight may be stale everywhere.
+        missedRefreshes = false;
+        repaint();
+    }
+    else
+    {
+        if (tempo.bpm != lastTempo.bpm || tempo.playing != lastTempo.playing || tempo.pulse != lastTempo.pulse)
+            repaint (tempoArea());
+
+        if (section.section != lastSection.section || section.strobe != lastSection.strobe
+            || section.intensity != lastSection.intensity || section.boundary != lastSection.boundary)
+            repaint (sectionRowArea());
+
+        if (lightsChanged)
+            repaint (lightStripArea());
+    }
+
+    analyzer.repaintChangedParts();
+
+    lastTempo = tempo;
+    lastSection = section;
+    lastLightCount = lightCount;
+    std::memcpy (lastSwatchColours, swatchColours, sizeof (swatchColours));
+    std::memcpy (lastSwatchLevels, swatchLevels, sizeof (swatchLevels));
 }
 
 void KorvalinSyncEditor::rereadSlowSettings()

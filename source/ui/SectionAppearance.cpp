@@ -30,4 +30,10 @@ uint32_t sectionColour (int section) noexcept
     }
 }
 
+uint32_t sectionCaptionColour (int section) noexcept
+{
+    // Indigo on the near-black pill reads at about 1.5:1; half-way to white it reads at about 5.8:1.
+    return section == Breakdown ? 0xffa580c0 : sectionColour (section);
+}
+
 } // namespace korvalin

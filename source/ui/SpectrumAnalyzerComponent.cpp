@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace korvalin
 {
@@ -26,10 +27,19 @@ namespace
         return std::isfinite (value) ? value : 0.0f;
     }
 
-    void followLevel (float& stored, float target, float fallRate) noexcept
+    /** True when the stored value moved. */
+    bool followLevel (float& stored, float target, float fallRate) noexcept
     {
+        const auto before = stored;
         stored += (target - stored) * (target > stored ? riseRate : fallRate);
+        return stored != before;
     }
+
+    constexpr float flashShownAbove = 0.001f;
+
+    // Everything that moves with the frames lies in the plot, give or take the stroke of the curve (its mitred
+    // corners reach 3 line widths out), the level lines' glow and the gate handles.
+    constexpr int liveMargin = 5;
 
     /** The colour with its alpha byte set from a fraction, rounded to nearest, ties to even. */
     juce::Colour withAlphaFraction (juce::Colour colour, float alpha) noexcept
@@ -70,6 +80,12 @@ namespace
 
     constexpr GridLine gridLines[] { { 50.0f, "50" },  { 100.0f, "100" }, { 200.0f, "200" }, { 500.0f, "500" },
                                      { 1000.0f, "1k" }, { 2000.0f, "2k" }, { 5000.0f, "5k" }, { 10000.0f, "10k" } };
+
+    // The right end of the row of controls at the top right.
+    int controlRowRight (int width) noexcept
+    {
+        return std::max (width - 12, 12);
+    }
 
     const juce::Colour white { 0xffffffffu };
     const juce::Colour cyan { BrandColours::cyan };
@@ -126,10 +142,12 @@ void SpectrumAnalyzerComponent::pushFrame (const AnalysisFrame& frame) noexcept
 
     spectrumPeak = std::max (peak, spectrumPeak * peakDecay);
 
+    bool moved = false;
+
     for (int j = 0; j < spectrumBandCount; ++j)
     {
         const auto v = std::clamp (logSpectrum[j] / spectrumPeak, 0.0f, 1.0f);
-        followLevel (spectrumSmoothed[j], finiteOrZero (v), spectrumFallRate);
+        moved |= followLevel (spectrumSmoothed[j], finiteOrZero (v), spectrumFallRate);
     }
 
     for (int k = 0; k < maxBands; ++k)
@@ -138,10 +156,12 @@ void SpectrumAnalyzerComponent::pushFrame (const AnalysisFrame& frame) noexcept
         const auto gated = inFrame ? std::clamp (finiteOrZero (frame.bands[k].gated), 0.0f, 1.0f) : 0.0f;
         const auto level = inFrame ? std::clamp (finiteOrZero (frame.bands[k].level), 0.0f, 1.0f) : 0.0f;
 
-        followLevel (bandGatedSmoothed[k], gated, bandFallRate);
-        followLevel (bandLevelSmoothed[k], level, bandFallRate);
+        moved |= followLevel (bandGatedSmoothed[k], gated, bandFallRate);
+        moved |= followLevel (bandLevelSmoothed[k], level, bandFallRate);
         levelHistory[k][historyPos] = level;
     }
+
+    plotChanged = plotChanged || moved;
 
     flash = frame.transient ? 1.0f : std::max (flash - flashStep, 0.0f);
 
@@ -149,20 +169,41 @@ void SpectrumAnalyzerComponent::pushFrame (const AnalysisFrame& frame) noexcept
     historyCount = std::min (historyCount + 1, historyLength);
 }
 
+void SpectrumAnalyzerComponent::repaintChangedParts()
+{
+    const auto flashShown = flash > flashShownAbove;
+
+    if (viewChanged || flashShown || flashWasShown)
+        repaint();
+    else if (plotChanged)
+        repaint (plotArea().expanded (static_cast<float> (liveMargin)).getSmallestIntegerContainer());
+
+    viewChanged = false;
+    plotChanged = false;
+    flashWasShown = flashShown;
+}
+
 void SpectrumAnalyzerComponent::setGates (const float (&newGates)[maxBands]) noexcept
 {
     for (int i = 0; i < maxBands; ++i)
-        if (i != dragGate)
+    {
+        if (i != dragGate && gates[i] != newGates[i])
+        {
             gates[i] = newGates[i];
+            viewChanged = true;
+        }
+    }
 }
 
 void SpectrumAnalyzerComponent::setBandConfig (const BandConfig& newConfig) noexcept
 {
+    viewChanged = viewChanged || std::memcmp (&bandConfig, &newConfig, sizeof (BandConfig)) != 0;
     bandConfig = newConfig;
 }
 
 void SpectrumAnalyzerComponent::setPalette (const Palette& newPalette) noexcept
 {
+    viewChanged = viewChanged || std::memcmp (&palette, &newPalette, sizeof (Palette)) != 0;
     palette = newPalette;
 }
 
@@ -186,9 +227,15 @@ float SpectrumAnalyzerComponent::xToFrequency (float x, juce::Rectangle<float> p
     return plotXToFrequency (x, plot);
 }
 
+juce::Rectangle<int> SpectrumAnalyzerComponent::bandCountCaptionArea() const noexcept
+{
+    // Right-aligned with the "+" button, between the control row (y 8..26) and the plot (from y 38).
+    return { controlRowRight (getWidth()) - 62, 26, 60, 12 };
+}
+
 void SpectrumAnalyzerComponent::resized()
 {
-    const auto right = std::max (getWidth() - 12, 12);
+    const auto right = controlRowRight (getWidth());
     plusButton.setBounds (right - 26, 8, 24, 18);
     minusButton.setBounds (right - 52, 8, 24, 18);
     autoGateButton.setBounds (right - 130, 8, 74, 18);
@@ -351,10 +398,10 @@ void SpectrumAnalyzerComponent::paint (juce::Graphics& g)
     g.setColour (withAlphaFraction (white, 0.55f));
     g.drawText ("drag dividers = ranges  |  dashed line = brightness gate  |  solid line = live level", 16, 8, 420, 12,
                 juce::Justification::centredLeft, false);
-    g.drawText (juce::String (n) + " bands", getWidth() - 118, 10, 60, 14, juce::Justification::centredRight, false);
+    g.drawText (juce::String (n) + " bands", bandCountCaptionArea(), juce::Justification::centredRight, false);
 
     // Transient flash.
-    if (flash > 0.001f)
+    if (flash > flashShownAbove)
     {
         g.setColour (withAlphaFraction (white, flash * 0.1f));
         g.fillRoundedRectangle (0.0f, 0.0f, width, height, 16.0f);

@@ -37,6 +37,10 @@ public:
         the level history advance per refresh. Does not repaint. */
     void pushFrame (const AnalysisFrame& frame) noexcept;
 
+    /** Repaints what the frames and settings given since the last call changed: the plot while the curve or the
+        level lines move, the whole view while a flash shows or fades and after new gates, bands or colours. */
+    void repaintChangedParts();
+
     /** Copies twelve gates, leaving the one being dragged as the drag set it. Does not repaint. */
     void setGates (const float (&newGates)[maxBands]) noexcept;
 
@@ -50,6 +54,10 @@ public:
     juce::Rectangle<float> plotArea() const noexcept;
     static float frequencyToX (float frequencyHz, juce::Rectangle<float> plot) noexcept;
     static float xToFrequency (float x, juce::Rectangle<float> plot) noexcept;
+
+    /** Where the band count ("6 bands") is written: under the right end of the control row, clear of the
+        controls. */
+    juce::Rectangle<int> bandCountCaptionArea() const noexcept;
 
     /** The band whose gate line is under a point, or -1. */
     int gateHitTest (juce::Point<float> point, juce::Rectangle<float> plot) const noexcept;
@@ -97,6 +105,11 @@ private:
     float levelHistory[maxBands][historyLength] {};
     int historyPos = 0;
     int historyCount = 0;
+
+    // What changed since repaintChangedParts last ran, and whether the flash was drawn then.
+    bool plotChanged = false;
+    bool viewChanged = false;
+    bool flashWasShown = false;
 
     friend struct SpectrumAnalyzerTestAccess;
 

@@ -34,6 +34,7 @@ struct KorvalinSyncEditorTestAccess
     juce::TextButton& tuneButton() { return editor.tuneButton; }
     juce::TextButton& sysAudioButton() { return editor.sysAudioButton; }
     juce::TextButton& helpButton() { return editor.helpButton; }
+    juce::TooltipWindow& tooltipWindow() { return editor.tooltipWindow; }
 
     /** The dialogs the editor launched that are still open. */
     juce::Array<juce::DialogWindow*> openDialogs() const

@@ -1,6 +1,7 @@
 #include "ui/BrandColours.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/KorvalinLookAndFeel.h"
+#include "support/TypefaceRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,52 @@ TEST (KorvalinLookAndFeel, VerticalSliderLooksLikeTheBaseLook)
     for (int y = 0; y < 200; y += 3)
         for (int x = 0; x < 40; x += 2)
             ASSERT_EQ (a.getPixelAt (x, y).getARGB(), b.getPixelAt (x, y).getARGB()) << x << ", " << y;
+}
+
+/** Whether every text drawn through the recorder was drawn in one of the embedded faces. */
+::testing::AssertionResult drawnInEmbeddedFaces (const test::TypefaceRecorder& recorder)
+{
+    if (recorder.typefaces.empty())
+        return ::testing::AssertionFailure() << "no text drawn";
+
+    for (const auto& face : recorder.typefaces)
+        if (face != getEmbeddedTypeface (Regular) && face != getEmbeddedTypeface (Medium)
+            && face != getEmbeddedTypeface (Bold))
+            return ::testing::AssertionFailure() << "drawn in " << (face != nullptr ? face->getName() : "no face");
+
+    return ::testing::AssertionSuccess();
+}
+
+TEST (KorvalinLookAndFeel, ToggleAndTooltipTextsUseTheEmbeddedFaces)
+{
+    KorvalinLookAndFeel lookAndFeel;
+    juce::Image image (juce::Image::ARGB, 400, 60, true);
+
+    for (const bool enabled : { true, false })
+    {
+        juce::ToggleButton toggle ("auto");
+        toggle.setSize (56, 18);
+        toggle.setEnabled (enabled);
+        toggle.setLookAndFeel (&lookAndFeel);
+
+        test::TypefaceRecorder recorder (image);
+        juce::Graphics g (recorder);
+        toggle.paintEntireComponent (g, false);
+        toggle.setLookAndFeel (nullptr);
+        EXPECT_TRUE (drawnInEmbeddedFaces (recorder)) << "toggle, enabled " << enabled;
+    }
+
+    const juce::String tip ("Keep re-gating on its own, every 3 seconds.");
+    const auto bounds = lookAndFeel.getTooltipBounds (tip, { 10, 10 }, { 0, 0, 1000, 800 });
+    test::TypefaceRecorder recorder (image);
+    juce::Graphics g (recorder);
+    lookAndFeel.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
+    EXPECT_TRUE (drawnInEmbeddedFaces (recorder)) << "tooltip";
+
+    // The tooltip is sized for the text as the embedded bold face lays it out, on one line.
+    const auto textWidth = juce::GlyphArrangement::getStringWidth (makeFont (13.0f, Bold), tip);
+    EXPECT_NEAR (static_cast<float> (bounds.getWidth()), textWidth + 14.0f, 2.0f);
+    EXPECT_EQ (bounds.getPosition(), juce::Point<int> (34, 16));
 }
 
 } // namespace

@@ -122,6 +122,57 @@ TEST_F (KorvalinSyncEditorPaint, SectionPillInItsColourWithCalmForUnknownValues)
     }
 }
 
+/** WCAG contrast ratio of two opaque colours from their relative luminances. */
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 channel)
+        {
+            const auto v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+TEST_F (KorvalinSyncEditorPaint, SectionCaptionsReadAtLeastFourAndAHalfToOneOnTheirPills)
+{
+    struct Case { int section; bool keepsItsColour; };
+    const Case cases[] = { { Calm, true }, { Building, true }, { Sustained, true }, { Falling, true },
+                           { Breakdown, false }, { 7, true } };
+
+    for (const auto& c : cases)
+    {
+        const auto pillColour = juce::Colour (sectionColour (c.section));
+        const auto caption = juce::Colour (sectionCaptionColour (c.section));
+        EXPECT_EQ (caption == pillColour, c.keepsItsColour) << sectionName (c.section);
+
+        // The pill is its colour at alpha 0x2e over the editor's background gradient, whose ends bound it.
+        for (const auto backgroundArgb : { 0xff0d0526u, 0xff050514u })
+        {
+            const auto pill = juce::Colour (backgroundArgb).overlaidWith (pillColour.withAlpha (juce::uint8 (0x2e)));
+            EXPECT_GE (contrastRatio (caption, pill), 4.5) << sectionName (c.section);
+        }
+
+        // And the pill as drawn: its brightest caption pixels reach the caption colour.
+        access.latestFrame().section = static_cast<SectionState> (c.section);
+        const auto image = render();
+        juce::Colour brightest;
+
+        for (int y = 80; y < 98; ++y)
+            for (int x = 22; x < 134; ++x)
+                if (image.getPixelAt (x, y).getPerceivedBrightness() > brightest.getPerceivedBrightness())
+                    brightest = image.getPixelAt (x, y);
+
+        EXPECT_TRUE (near (brightest, caption, 24)) << sectionName (c.section);
+    }
+}
+
 TEST_F (KorvalinSyncEditorPaint, IntensityBarClampsItsLevel)
 {
     // Without the STROBE marker the bar is (152, 86, 386, 6).

@@ -5,6 +5,8 @@
 #include "support/ScopedUserHome.h"
 #include "support/SignalGenerators.h"
 #include "support/SpectrumAnalyzerTestAccess.h"
+#include "support/TypefaceRecorder.h"
+#include "ui/EmbeddedFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,63 @@ TEST_F (SpectrumInEditor, EditorOpenedWithAutoGateOnRepeatsThePasses)
     setParameter (*processor, "optAutoGate", 0.0f);
     test::pumpMessages (30);
     EXPECT_FALSE (ViewAccess::timerRunning (secondAccess.analyzer()));
+}
+
+TEST_F (SpectrumInEditor, BandCountCaptionStaysClearOfTheControlsAtEverySize)
+{
+    const juce::Component* controls[] { &view().plusButton, &view().minusButton, &view().autoGateButton,
+                                        &view().autoToggle };
+    const auto widest = juce::GlyphArrangement::getStringWidth (makeFont (9.0f, Regular), "12 bands");
+
+    for (int width = 560; width <= 1200; width += 40)
+    {
+        for (const int height : { 440, 560, 1000 })
+        {
+            editor->setSize (width, height);
+            const auto caption = view().bandCountCaptionArea();
+            const auto size = juce::String (width) + " x " + juce::String (height);
+
+            EXPECT_TRUE (view().getLocalBounds().contains (caption)) << size;
+            EXPECT_GE (static_cast<float> (caption.getWidth()), widest) << size;
+            EXPECT_LE (caption.getBottom(), static_cast<int> (view().plotArea().getY())) << size;
+
+            for (const auto* control : controls)
+                EXPECT_FALSE (caption.intersects (control->getBounds()))
+                    << size << ": " << control->getName() << " at " << control->getBounds().toString();
+        }
+    }
+}
+
+TEST_F (SpectrumInEditor, ToggleAndTooltipsAreDrawnInTheEmbeddedFaces)
+{
+    juce::Image image (juce::Image::ARGB, 500, 200, true);
+    const auto embedded = [] (const test::TypefaceRecorder& recorder)
+    {
+        for (const auto& face : recorder.typefaces)
+            if (face != getEmbeddedTypeface (Regular) && face != getEmbeddedTypeface (Medium)
+                && face != getEmbeddedTypeface (Bold))
+                return false;
+
+        return ! recorder.typefaces.empty();
+    };
+
+    {
+        test::TypefaceRecorder recorder (image);
+        juce::Graphics g (recorder);
+        view().autoToggle.paintEntireComponent (g, false);
+        EXPECT_TRUE (embedded (recorder)) << "the auto toggle";
+    }
+
+    for (auto* control : { static_cast<juce::SettableTooltipClient*> (&view().autoToggle),
+                           static_cast<juce::SettableTooltipClient*> (&view().autoGateButton),
+                           static_cast<juce::SettableTooltipClient*> (&access.helpButton()) })
+    {
+        auto& tooltip = access.tooltipWindow();
+        test::TypefaceRecorder recorder (image);
+        juce::Graphics g (recorder);
+        tooltip.getLookAndFeel().drawTooltip (g, control->getTooltip(), 400, 100);
+        EXPECT_TRUE (embedded (recorder)) << control->getTooltip();
+    }
 }
 
 } // namespace

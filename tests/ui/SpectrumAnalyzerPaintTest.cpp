@@ -246,7 +246,7 @@ TEST_F (SpectrumPaint, BandNamesAndCountAreWritten)
     const juce::Rectangle<int> nameBox (xAt (500.0f) + 6, 41, xAt (2000.0f) - xAt (500.0f) - 12, 12);   // "High-Mid"
     EXPECT_GT (countPixels (before, nameBox, [] (juce::Colour c) { return c.getRed() > c.getBlue() + 80 && c.getAlpha() > 150; }), 10);
 
-    const juce::Rectangle<int> countBox (1016 - 118, 10, 60, 14);
+    const auto countBox = view.bandCountCaptionArea();
     const auto bright = [] (juce::Colour c) { return c.getRed() > 100 && c.getAlpha() > 120; };
     EXPECT_GT (countPixels (before, countBox, bright), 10);
 
