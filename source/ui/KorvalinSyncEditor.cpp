@@ -26,6 +26,7 @@ KorvalinSyncEditor::KorvalinSyncEditor (KorvalinSyncProcessor& processorToEdit)
     analyzer.setBandConfig (processor.bandLayout);
     analyzer.setPalette (processor.getPalette());
     analyzer.onBandsChanged = [this] (const BandConfig& layout) { bandsChanged (layout); };
+    analyzer.setStaticLayerPaintedByOwner (true);   // into the editor's background image
     autoGateAttachment = std::make_unique<ButtonAttachment> (tree, id::optAutoGate, analyzer.autoToggle);
     addAndMakeVisible (analyzer);
 

@@ -140,9 +140,11 @@ private:
     // While the Connect hint shows: the millisecond counter at which the refresh may replace it, else 0.
     juce::uint32 connectHintUntil = 0;
 
-    // The background gradient with the title, subtitle and strip caption, drawn once per size and pixel scale.
+    // The background gradient with the title, subtitle, strip caption and the spectrum view's panel and grid,
+    // drawn once per size and pixel scale.
     juce::Image backgroundImage;
     float backgroundScale = 0.0f;
+    juce::Rectangle<int> backgroundAnalyzerBounds;
 
     TempoShown lastTempo;
     SectionShown lastSection;

@@ -58,10 +58,11 @@ void KorvalinSyncEditor::paintBackground (juce::Graphics& g)
 
     // The gradient over the whole window costs more than all the rest; it is drawn once per size and scale.
     if (backgroundImage.getWidth() != imageWidth || backgroundImage.getHeight() != imageHeight
-        || ! juce::approximatelyEqual (backgroundScale, scale))
+        || ! juce::approximatelyEqual (backgroundScale, scale) || backgroundAnalyzerBounds != analyzer.getBounds())
     {
         backgroundImage = juce::Image (juce::Image::RGB, imageWidth, imageHeight, false);
         backgroundScale = scale;
+        backgroundAnalyzerBounds = analyzer.getBounds();
         juce::Graphics imageGraphics (backgroundImage);
         imageGraphics.addTransform (juce::AffineTransform::scale (scale));
         paintStaticChrome (imageGraphics, width, height, std::max (width - 36, 0));
@@ -96,6 +97,12 @@ void KorvalinSyncEditor::paintStaticChrome (juce::Graphics& g, int width, int he
     g.setFont (makeFont (9.0f, Bold));
     drawText (g, "LIGHT OUTPUT", { left, 111.0f, static_cast<float> (content), static_cast<float> (std::min (stripHeight, 12)) },
               juce::Justification::topLeft);
+
+    // The spectrum view's panel and grid, which it would otherwise draw over this on every paint.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOrigin (analyzer.getPosition());
+    g.reduceClipRegion (analyzer.getLocalBounds());
+    analyzer.paintStaticLayer (g);
 }
 
 namespace

@@ -242,6 +242,41 @@ void SpectrumAnalyzerComponent::resized()
     autoToggle.setBounds (right - 190, 8, 56, 18);
 }
 
+void SpectrumAnalyzerComponent::setStaticLayerPaintedByOwner (bool paintedByOwner) noexcept
+{
+    staticLayerPaintedByOwner = paintedByOwner;
+}
+
+void SpectrumAnalyzerComponent::paintStaticLayer (juce::Graphics& g) const
+{
+    const auto width = static_cast<float> (getWidth());
+    const auto height = static_cast<float> (getHeight());
+    const auto plot = plotArea();
+
+    // Background and outline.
+    g.setColour (withAlphaFraction (juce::Colour (BrandColours::panel), 0.55f));
+    g.fillRoundedRectangle (0.0f, 0.0f, width, height, 16.0f);
+    g.setColour (withAlphaFraction (white, 0.06f));
+    g.drawRoundedRectangle (0.5f, 0.5f, std::max (width - 1.0f, 0.0f), std::max (height - 1.0f, 0.0f), 16.0f, 1.0f);
+
+    // Frequency grid.
+    g.setFont (makeFont (9.0f, Regular));
+
+    for (const auto& line : gridLines)
+    {
+        const auto gx = truncated (frequencyToPlotX (line.frequencyHz, plot));
+
+        if (plot.getHeight() > 0.0f)
+        {
+            g.setColour (withAlphaFraction (white, 0.05f));
+            g.fillRect (juce::Rectangle<float> (static_cast<float> (gx), plot.getY(), 1.0f, plot.getHeight()));
+        }
+
+        g.setColour (withAlphaFraction (white, 0.5f));
+        g.drawText (line.label, gx - 16, truncated (plot.getBottom()) + 3, 32, 12, juce::Justification::centred, false);
+    }
+}
+
 void SpectrumAnalyzerComponent::paint (juce::Graphics& g)
 {
     const auto width = static_cast<float> (getWidth());
@@ -258,28 +293,8 @@ void SpectrumAnalyzerComponent::paint (juce::Graphics& g)
 
     const auto xOf = [&plot] (float hz) { return frequencyToPlotX (hz, plot); };
 
-    // Background and outline.
-    g.setColour (withAlphaFraction (juce::Colour (BrandColours::panel), 0.55f));
-    g.fillRoundedRectangle (0.0f, 0.0f, width, height, 16.0f);
-    g.setColour (withAlphaFraction (white, 0.06f));
-    g.drawRoundedRectangle (0.5f, 0.5f, std::max (width - 1.0f, 0.0f), std::max (height - 1.0f, 0.0f), 16.0f, 1.0f);
-
-    // Frequency grid.
-    g.setFont (makeFont (9.0f, Regular));
-
-    for (const auto& line : gridLines)
-    {
-        const auto gx = truncated (xOf (line.frequencyHz));
-
-        if (h > 0.0f)
-        {
-            g.setColour (withAlphaFraction (white, 0.05f));
-            g.fillRect (juce::Rectangle<float> (static_cast<float> (gx), top, 1.0f, h));
-        }
-
-        g.setColour (withAlphaFraction (white, 0.5f));
-        g.drawText (line.label, gx - 16, truncated (bottom) + 3, 32, 12, juce::Justification::centred, false);
-    }
+    if (! staticLayerPaintedByOwner)
+        paintStaticLayer (g);
 
     // One curve, clipped per band for the fills and stroked once for the outline.
     juce::Path curve;
@@ -362,8 +377,13 @@ void SpectrumAnalyzerComponent::paint (juce::Graphics& g)
         const auto thickness = active ? 1.8f : 1.1f;
         const auto lineEnd = xh - 3.0f;
 
+        // The dashes never share a pixel, so one fill of them all draws what a line per dash would.
+        dashes.clear();
+
         for (auto dashStart = xl + 3.0f; dashStart < lineEnd; dashStart += 7.0f)
-            g.drawLine (dashStart, gy, std::min (dashStart + 4.0f, lineEnd), gy, thickness);
+            dashes.addLineSegment ({ dashStart, gy, std::min (dashStart + 4.0f, lineEnd), gy }, thickness);
+
+        g.fillPath (dashes);
 
         const auto cx = (xl + xh) / 2.0f;
         const juce::Rectangle<float> handle (cx - 4.5f, gy - 4.5f, 9.0f, 9.0f);
@@ -393,12 +413,18 @@ void SpectrumAnalyzerComponent::paint (juce::Graphics& g)
                     juce::Justification::centred, false);
     }
 
-    // Header.
+    // Header, skipped when a repaint of the plot alone does not reach it.
+    const juce::Rectangle<int> headerBox (16, 8, 420, 12);
+    const auto countBox = bandCountCaptionArea();
     g.setFont (makeFont (9.0f, Regular));
     g.setColour (withAlphaFraction (white, 0.55f));
-    g.drawText ("drag dividers = ranges  |  dashed line = brightness gate  |  solid line = live level", 16, 8, 420, 12,
-                juce::Justification::centredLeft, false);
-    g.drawText (juce::String (n) + " bands", bandCountCaptionArea(), juce::Justification::centredRight, false);
+
+    if (g.clipRegionIntersects (headerBox))
+        g.drawText ("drag dividers = ranges  |  dashed line = brightness gate  |  solid line = live level", headerBox,
+                    juce::Justification::centredLeft, false);
+
+    if (g.clipRegionIntersects (countBox))
+        g.drawText (juce::String (n) + " bands", countBox, juce::Justification::centredRight, false);
 
     // Transient flash.
     if (flash > flashShownAbove)

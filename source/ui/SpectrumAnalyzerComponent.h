@@ -71,6 +71,13 @@ public:
     /** Sets every band's gate from its level history; does nothing until 60 entries are held. */
     void autoGate();
 
+    /** Paints what changes only with the view's size: the panel, its outline and the frequency grid. */
+    void paintStaticLayer (juce::Graphics& g) const;
+
+    /** An owner that keeps its own background as an image can paint the static layer into it, right where the
+        view lies; the view then leaves it out of its own paint. */
+    void setStaticLayerPaintedByOwner (bool paintedByOwner) noexcept;
+
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -105,6 +112,9 @@ private:
     float levelHistory[maxBands][historyLength] {};
     int historyPos = 0;
     int historyCount = 0;
+
+    bool staticLayerPaintedByOwner = false;
+    juce::Path dashes;   // reused by every paint
 
     // What changed since repaintChangedParts last ran, and whether the flash was drawn then.
     bool plotChanged = false;

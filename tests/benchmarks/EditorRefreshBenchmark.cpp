@@ -13,8 +13,8 @@ namespace
 {
 
 // Frames the analysis made of six seconds of a full drum pattern over a bass line, with the host playing so
-// the beat dot pulses.
-std::vector<AnalysisFrame> musicFrames (KorvalinSyncProcessor& processor)
+// the beat dot pulses. Without transients the spectrum view's flash, which covers all of it, stays off.
+std::vector<AnalysisFrame> musicFrames (KorvalinSyncProcessor& processor, bool withTransients)
 {
     constexpr double sampleRate = 44100.0;
     processor.prepareToPlay (sampleRate, 512);
@@ -22,7 +22,10 @@ std::vector<AnalysisFrame> musicFrames (KorvalinSyncProcessor& processor)
                                                                   { true, true, true, true }));
 
     for (auto& frame : frames)
+    {
         frame.hostSynced = true;
+        frame.transient = frame.transient && withTransients;
+    }
 
     return frames;
 }
@@ -30,10 +33,10 @@ std::vector<AnalysisFrame> musicFrames (KorvalinSyncProcessor& processor)
 // One refresh of an editor in a window at its default size, as a display refresh runs it: the newest frame
 // is taken and everything it changed is painted. Counters: the pixels painted per refresh and their share of
 // the window.
-void editorRefresh (benchmark::State& state, bool minimised)
+void editorRefresh (benchmark::State& state, bool minimised, bool withTransients)
 {
     test::EditorUnderTest rig;
-    const auto frames = musicFrames (*rig.processor);
+    const auto frames = musicFrames (*rig.processor, withTransients);
     test::OffscreenWindow window (*rig.editor);
     window.paintPendingAreas();
     window.setMinimised (minimised);
@@ -55,10 +58,12 @@ void editorRefresh (benchmark::State& state, bool minimised)
                                                   benchmark::Counter::kAvgIterations);
 }
 
-void BM_EditorRefreshShowing (benchmark::State& state) { editorRefresh (state, false); }
-void BM_EditorRefreshMinimised (benchmark::State& state) { editorRefresh (state, true); }
+void BM_EditorRefreshShowing (benchmark::State& state) { editorRefresh (state, false, true); }
+void BM_EditorRefreshShowingWithoutFlash (benchmark::State& state) { editorRefresh (state, false, false); }
+void BM_EditorRefreshMinimised (benchmark::State& state) { editorRefresh (state, true, true); }
 
 BENCHMARK (BM_EditorRefreshShowing)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EditorRefreshShowingWithoutFlash)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EditorRefreshMinimised)->Unit (benchmark::kMicrosecond);
 
 } // namespace
