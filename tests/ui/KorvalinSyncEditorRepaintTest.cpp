@@ -100,7 +100,7 @@ TEST_F (KorvalinSyncEditorRepaint, PaintingOnlyTheRepaintedAreasGivesTheFullDraw
         frame.section = static_cast<SectionState> (static_cast<int> (i / 16) % 5);
         frame.sectionIntensity = static_cast<float> (i % 23) / 22.0f;
         frame.sectionBoundary = i % 16 == 0;
-        frame.bpm = 120.0f + static_cast<float> (i / 40);
+        frame.bpm = 120.0 + static_cast<double> (i / 40);
     }
 
     for (std::size_t i = 0; i < frames.size(); ++i)
@@ -139,7 +139,7 @@ TEST_F (KorvalinSyncEditorRepaint, EachChangeRepaintsOnlyWhereItIsDrawn)
     };
 
     const Case cases[] = {
-        { "tempo",         [] (AnalysisFrame& f) { f.bpm = 128.0f; },                       tempoBox },
+        { "tempo",         [] (AnalysisFrame& f) { f.bpm = 128.0; },                        tempoBox },
         { "host playing",  [] (AnalysisFrame& f) { f.hostSynced = true; f.beatPhase = 0.3f; }, tempoBox },
         { "section",       [] (AnalysisFrame& f) { f.section = Building; },                 sectionRow },
         { "intensity",     [] (AnalysisFrame& f) { f.sectionIntensity = 0.6f; },            sectionRow },
