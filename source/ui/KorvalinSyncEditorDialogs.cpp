@@ -27,7 +27,10 @@ void KorvalinSyncEditor::openTuning()
 
 void KorvalinSyncEditor::launchDialog (const juce::String& title, std::unique_ptr<juce::Component> content)
 {
-    launchPanelDialog (title, std::move (content), openDialogs);
+    // In the standalone program the editor fills the main window, which a click must not raise over its dialogs;
+    // a host's window is left to the host.
+    const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    launchPanelDialog (title, std::move (content), openDialogs, standalone ? this : nullptr);
 }
 
 void KorvalinSyncEditor::openSupportPage()

@@ -36,6 +36,9 @@ struct StackingCase
 class DialogStacking : public ::testing::TestWithParam<StackingCase>, protected test::EditorUnderTest
 {
 protected:
+    // The standalone program's editor, in a window of its own like its main window.
+    DialogStacking() : test::EditorUnderTest (juce::AudioProcessor::wrapperType_Standalone) {}
+
     void SetUp() override
     {
         ASSERT_TRUE (test::runCommand ({ "which", "xdotool" }).isNotEmpty()) << "xdotool is not installed";
@@ -45,6 +48,10 @@ protected:
         if (GetParam().windowManager != test::isWindowManagerRunning())
             GTEST_SKIP() << (GetParam().windowManager ? "no window manager runs on this display"
                                                       : "a window manager runs on this display");
+
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing(); }));
     }
 
     void TearDown() override
@@ -112,8 +119,11 @@ TEST_P (DialogStacking, AWindowOpenedFromTuneStaysInFrontWhenTuneIsClicked)
                                        return child != nullptr && focused != nullptr
                                            && (focused == child.getComponent() || child->isParentOf (focused)); }, 5000));
     EXPECT_TRUE (pumpUntil ([&] { return isWindowAbove (nativeWindow (*child), nativeWindow (tuneDialog)); }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return isWindowAbove (nativeWindow (tuneDialog), nativeWindow (*editor)); }, 5000))
+        << "the program's main window stays behind its dialogs";
     test::pumpMessages (300);
     EXPECT_TRUE (isWindowAbove (nativeWindow (*child), nativeWindow (tuneDialog)));
+    EXPECT_TRUE (isWindowAbove (nativeWindow (tuneDialog), nativeWindow (*editor)));
     EXPECT_TRUE (child->isCurrentlyModal());
 }
 
