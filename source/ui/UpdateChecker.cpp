@@ -3,6 +3,7 @@
 #include "BrowserAddress.h"
 #include "UpdateReply.h"
 #include "VersionOrder.h"
+#include "platform/ThreadSignals.h"
 #include "platform/WebRequests.h"
 #include "processor/Utf8Text.h"
 
@@ -172,6 +173,7 @@ void UpdateChecker::checkForUpdateAsync()
     {
         std::thread thread ([state = shared, ended]
         {
+            keepProcessSignalsFromThisThread();
             runCheck (*state);
             ended->store (true);
             state->checkEnded();

@@ -29,8 +29,9 @@ TEST (PluginUpdateCheck, StartsWithTheFirstEditorAndEndsWithinAMomentWhenTheModu
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (loaded.instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
-    ASSERT_TRUE (test::waitFor ([&service] { return service.getOpenConnectionCount() == 1; }, 10000))
+    ASSERT_TRUE (test::waitFor ([&service] { return service.getRequestCount() == 1; }, 10000))
         << "opening the editor starts the check";
+    EXPECT_EQ (service.getOpenConnectionCount(), 1);
 
     editor.reset();
     test::pumpMessages (100);

@@ -10,6 +10,12 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <csignal>
+
+#include <dirent.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace korvalin
 {
@@ -95,8 +101,8 @@ TEST_F (SilentService, TheProcessCheckerEndsItsCheckAtTheFrameworksShutdown)
 
     auto& checker = SharedUpdateChecker::startCheckOnce();
     EXPECT_EQ (&SharedUpdateChecker::startCheckOnce(), &checker);
-    ASSERT_TRUE (waitForHeldConnections (1));
-    EXPECT_EQ (server.getRequestCount(), 1) << "a second call must not start a second check";
+    ASSERT_TRUE (test::waitFor ([this] { return server.getRequestCount() == 1; }, 5000));
+    EXPECT_EQ (server.getOpenConnectionCount(), 1) << "a second call must not start a second check";
 
     // What the plug-in's module exit and the program's end run before the code goes away.
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -105,6 +111,58 @@ TEST_F (SilentService, TheProcessCheckerEndsItsCheckAtTheFrameworksShutdown)
     RecordProperty ("shutdown_ms", std::to_string (static_cast<int> (shutdownMs)));
     EXPECT_LT (shutdownMs, UpdateChecker::shutdownWaitMs);
     EXPECT_TRUE (waitForHeldConnections (0));
+}
+
+/** Sends sig to every thread of this process, once. */
+void signalEveryThread (int sig)
+{
+    if (DIR* tasks = ::opendir ("/proc/self/task"))
+    {
+        while (const dirent* entry = ::readdir (tasks))
+            if (const auto thread = std::atoi (entry->d_name); thread > 0)
+                ::syscall (SYS_tgkill, ::getpid(), thread, sig);
+
+        ::closedir (tasks);
+    }
+}
+
+void ignoreSignal (int) {}
+
+class ProcessSignals : public test::IsolatedNetworkTest {};
+
+TEST_F (ProcessSignals, DoNotKeepACheckFromEndingAfterItsTimeOut)
+{
+    // A handler without SA_RESTART, as hosts install them: a wait in a thread that takes the signal ends early.
+    struct sigaction action {};
+    action.sa_handler = ignoreSignal;
+    struct sigaction previous {};
+    ASSERT_EQ (::sigaction (SIGUSR1, &action, &previous), 0);
+
+    // The service's threads, which are not under test, start with the signal blocked; the check's thread
+    // starts from this thread with it open.
+    sigset_t usr1;
+    sigemptyset (&usr1);
+    sigaddset (&usr1, SIGUSR1);
+    ASSERT_EQ (::pthread_sigmask (SIG_BLOCK, &usr1, nullptr), 0);
+    ScriptedHttpServer silent ([] (const HttpExchange&) { return Reply(); });
+    const bool started = silent.start();
+    ASSERT_EQ (::pthread_sigmask (SIG_UNBLOCK, &usr1, nullptr), 0);
+    ASSERT_TRUE (started);
+
+    UpdateChecker checker (silent.getBaseUrl(), "https://korvalin.example/sync/download", "0.1.1");
+    checker.checkForUpdateAsync();
+    ASSERT_TRUE (test::waitFor ([&] { return silent.getOpenConnectionCount() == 1; }, 5000));
+
+    for (int i = 0; i < 10; ++i)
+    {
+        signalEveryThread (SIGUSR1);
+        juce::Thread::sleep (100);
+    }
+
+    EXPECT_TRUE (test::waitFor ([&] { return checker.getRunningCheckCount() == 0; }, UpdateChecker::connectionTimeoutMs + 4000))
+        << "the check did not end after its time-out";
+    EXPECT_TRUE (test::waitFor ([&] { return silent.getOpenConnectionCount() == 0; }, 2000));
+    ::sigaction (SIGUSR1, &previous, nullptr);
 }
 
 } // namespace
