@@ -105,20 +105,67 @@ namespace
 
     enum class KeyState { found, missing, unusable };
 
-    KeyState readKey (const juce::File& file, Key& key)
+    /** Which file a key read judged, so that only that file is ever set aside. */
+    struct FileIdentity
     {
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    /** The key is taken only from a regular file of exactly the key's size that the user owns and nobody
+        else may read, write or run. Opening never follows a link and never waits for a writer. */
+    KeyState readKey (const juce::File& file, Key& key, FileIdentity* judged = nullptr)
+    {
+        const auto path = file.getFullPathName();
+        const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
 
         if (fd < 0)
-            return errno == ENOENT ? KeyState::missing : KeyState::unusable;
+        {
+            if (errno == ENOENT)
+                return KeyState::missing;
 
-        struct stat info {};
+            if (judged != nullptr && ::lstat (path.toRawUTF8(), &info) == 0)
+                *judged = { info.st_dev, info.st_ino };
+
+            return KeyState::unusable;
+        }
+
         const bool ok = ::fstat (fd, &info) == 0
                      && S_ISREG (info.st_mode)
+                     && info.st_uid == ::geteuid()
+                     && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0
                      && info.st_size == static_cast<off_t> (keySize)
                      && readExactly (fd, key.bytes, keySize);
         ::close (fd);
+
+        if (judged != nullptr)
+            *judged = { info.st_dev, info.st_ino };
+
         return ok ? KeyState::found : KeyState::unusable;
+    }
+
+    /** Renames an unusable key file to "user.key.damaged-" + random digits beside it, keeping its content.
+        A file that is no longer the one judged (another process has just replaced it) stays where it is. */
+    bool setAsideKey (const juce::File& file, const FileIdentity& judged, RandomSource& random)
+    {
+        const auto path = file.getFullPathName();
+        struct stat info {};
+
+        if (::lstat (path.toRawUTF8(), &info) != 0)
+            return errno == ENOENT;
+
+        if (info.st_dev != judged.device || info.st_ino != judged.inode)
+            return true;
+
+        unsigned char suffix[8] {};
+
+        if (! random.fill (suffix, sizeof (suffix)))
+            return false;
+
+        const auto aside = file.getSiblingFile (file.getFileName() + ".damaged-"
+                                                + juce::String::toHexString (suffix, static_cast<int> (sizeof (suffix)), 0));
+        return ::rename (path.toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0 || errno == ENOENT;
     }
 
     /** Creates the folder and any missing parent, all private to the user; a folder that another thread
@@ -184,11 +231,26 @@ namespace
         if (file == juce::File())
             return false;
 
-        switch (readKey (file, key))
+        FileIdentity judged;
+
+        switch (readKey (file, key, &judged))
         {
-            case KeyState::found:    return true;
-            case KeyState::unusable: return false;
-            case KeyState::missing:  break;
+            case KeyState::found:
+                return true;
+
+            case KeyState::unusable:
+            {
+                // A damaged key opens nothing and would block every later save: a new key replaces it.
+                RandomSource random;
+
+                if (! setAsideKey (file, judged, random))
+                    return false;
+
+                break;
+            }
+
+            case KeyState::missing:
+                break;
         }
 
         switch (createKey (file, key))

@@ -12,6 +12,10 @@ namespace korvalin
     The bytes are sealed with AES-256-GCM under a random key that is created once per user and kept in
     a file only that user can read (see getUserProtectionKeyFile). The sealed form is the 12-byte nonce,
     the ciphertext and the 16-byte tag, in that order.
+
+    A key file that cannot serve (not a regular file of the key's size, not the user's own, open to others)
+    is renamed to "user.key.damaged-" + random digits and a new key is made; what was sealed before then
+    no longer opens.
 */
 bool protectForCurrentUser (const void* data, size_t size, juce::MemoryBlock& sealed);
 

@@ -1,5 +1,6 @@
 #include "BridgeFileReading.h"
 #include "Utf8Text.h"
+#include "engine/StrictJson.h"
 
 namespace korvalin
 {
@@ -9,17 +10,26 @@ bool bridgeFileCounts (const juce::File& file)
     return file != juce::File() && file.existsAsFile();
 }
 
-juce::var readBridgeFileObject (const juce::File& file)
+juce::var parseBridgeFileText (const juce::String& text)
 {
-    if (bridgeFileCounts (file))
+    // The framework's reader recurses per level and overflows on long integers: only checked text reaches it.
+    if (text.getNumBytesAsUTF8() <= BridgeFileLimits::maxBytes && isStrictJson (text, BridgeFileLimits::maxDepth))
     {
-        auto parsed = juce::JSON::parse (loadFileAsWellFormedText (file));
+        juce::var parsed;
 
-        if (parsed.getDynamicObject() != nullptr)
+        if (juce::JSON::parse (text, parsed).wasOk() && parsed.getDynamicObject() != nullptr)
             return parsed;
     }
 
     return juce::var (new juce::DynamicObject());
+}
+
+juce::var readBridgeFileObject (const juce::File& file)
+{
+    if (! bridgeFileCounts (file))
+        return juce::var (new juce::DynamicObject());
+
+    return parseBridgeFileText (loadFileAsWellFormedText (file, BridgeFileLimits::maxBytes));
 }
 
 } // namespace korvalin

@@ -2,14 +2,29 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+
 namespace korvalin
 {
+
+/** Bounds of the bridge file. A real one is well under a kilobyte, two levels deep, with channel ids of at
+    most three digits; beyond these (or beyond the strict JSON check's integer and exponent digits) the
+    file counts as damaged and reads as an empty object. */
+namespace BridgeFileLimits
+{
+    constexpr size_t maxBytes = 1 << 20;
+    constexpr int maxDepth = 16;
+}
 
 /** A bridge file counts only when its path is not empty and it exists as a file, not a folder. */
 bool bridgeFileCounts (const juce::File& file);
 
-/** The file's top-level JSON object; a file that does not count, text that is not JSON, or a top level
-    that is not an object gives an object with no properties. */
+/** The top-level JSON object of a bridge file's text; text that passes a limit, is not strict JSON or
+    whose top level is not an object gives an object with no properties. */
+juce::var parseBridgeFileText (const juce::String& text);
+
+/** The file's top-level JSON object, read as parseBridgeFileText reads its text; a file that does not
+    count or is longer than BridgeFileLimits::maxBytes gives an object with no properties. */
 juce::var readBridgeFileObject (const juce::File& file);
 
 } // namespace korvalin

@@ -3,7 +3,6 @@
 #include "AnalysisFrame.h"
 #include "BandConfig.h"
 #include "BandStage.h"
-#include "BridgeFileChannelCount.h"
 #include "ChannelMap.h"
 #include "Palette.h"
 #include "NoveltyDetector.h"
@@ -113,9 +112,6 @@ private:
     bool replaceStateFrom (const juce::XmlElement& xml);
 
     RawHandles handles;
-
-    // The bridge file's channel count before any connection, read again only when the file changes.
-    mutable BridgeFileChannelCount bridgeFileChannels;
 
 public:
     std::shared_ptr<KorvalinBus> bus;

@@ -1,4 +1,5 @@
 #include "KorvalinSyncProcessor.h"
+#include "BridgeFileChannelCount.h"
 #include "ProductFolder.h"
 
 namespace korvalin
@@ -17,7 +18,7 @@ int KorvalinSyncProcessor::getChannelCount() const
         return settings.channelCount;
 
     // Before any connection the file's own list counts, however long it is.
-    return bridgeFileChannels.read (getBridgeFile());
+    return readBridgeFileChannelCount (getBridgeFile());
 }
 
 } // namespace korvalin

@@ -1,6 +1,8 @@
 #include "KorvalinSyncProcessor.h"
 #include "FileReplacement.h"
 #include "ProductFolder.h"
+#include "SafeXmlReading.h"
+#include "StaleTemporaryFiles.h"
 #include "Utf8Text.h"
 
 namespace korvalin
@@ -41,7 +43,8 @@ void KorvalinSyncProcessor::savePreset (const juce::String& name)
     file.getParentDirectory().createDirectory();
 
     if (const auto xml = parameters.copyState().createXml())
-        replaceFileWithText (file, xml->toString());
+        if (replaceFileWithText (file, xml->toString()))
+            removeStaleReplacementFiles (file.getParentDirectory(), ".xml");
 }
 
 bool KorvalinSyncProcessor::loadPreset (const juce::String& name)
@@ -51,7 +54,7 @@ bool KorvalinSyncProcessor::loadPreset (const juce::String& name)
     if (file == juce::File() || ! file.existsAsFile())
         return false;
 
-    const auto xml = juce::parseXML (loadFileAsWellFormedText (file));
+    const auto xml = readSavedTreeXml (loadFileAsWellFormedText (file, SavedTreeLimits::maxBytes));
     return xml != nullptr && replaceStateFrom (*xml);
 }
 
@@ -77,14 +80,14 @@ juce::StringArray KorvalinSyncProcessor::listPresets() const
     if (! folder.isDirectory())
         return names;
 
-    // The extension is matched ignoring case, as the file systems the presets come from do. A file named just
-    // ".xml" keeps its whole name, so no entry is ever empty.
+    // Only names that loadPreset and deletePreset can open are listed: the extension exactly as they add it,
+    // something before it, and no temporary file of an interrupted save.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
     {
-        const auto file = entry.getFile();
+        const auto fileName = entry.getFile().getFileName();
 
-        if (file.getFileName().endsWithIgnoreCase (".xml"))
-            names.add (file.getFileNameWithoutExtension());
+        if (fileName.endsWith (".xml") && fileName.length() > 4 && ! isReplacementTemporaryName (fileName, ".xml"))
+            names.add (fileName.dropLastCharacters (4));
     }
 
     names.sort (true);

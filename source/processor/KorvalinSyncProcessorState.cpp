@@ -1,7 +1,9 @@
 #include "KorvalinSyncProcessor.h"
 #include "BandConfigText.h"
 #include "ChannelMapText.h"
+#include "FiniteParameterValues.h"
 #include "PaletteText.h"
+#include "SafeXmlReading.h"
 #include "StatePropertyIds.h"
 #include "Utf8Text.h"
 
@@ -35,15 +37,17 @@ void KorvalinSyncProcessor::setStateInformation (const void* data, int sizeInByt
     if (juce::ByteOrder::littleEndianInt (bytes) != magic)
         return;
 
-    const auto length = static_cast<int32_t> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    // Only the block itself is read, whatever length it claims.
+    const auto length = juce::jmin (static_cast<size_t> (juce::ByteOrder::littleEndianInt (bytes + 4)),
+                                    static_cast<size_t> (sizeInBytes - 8));
 
-    if (length <= 0)
+    if (length == 0 || length > SavedTreeLimits::maxBytes)
         return;
 
-    // The host hands back whatever it stored: the text is repaired before the XML reader walks it.
-    const auto text = textFromUtf8Bytes (bytes + 8, static_cast<size_t> (juce::jmin (sizeInBytes - 8, length)));
+    // The host hands back whatever it stored: the text is repaired, then read within the saved tree's limits.
+    const auto text = textFromUtf8Bytes (bytes + 8, length);
 
-    if (const auto xml = juce::parseXML (text))
+    if (const auto xml = readSavedTreeXml (text))
         replaceStateFrom (*xml);
 }
 
@@ -52,7 +56,9 @@ bool KorvalinSyncProcessor::replaceStateFrom (const juce::XmlElement& xml)
     if (! xml.getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return false;
 
-    parameters.replaceState (juce::ValueTree::fromXml (xml));
+    auto tree = juce::ValueTree::fromXml (xml);
+    makeParameterValuesFinite (tree, parameters);
+    parameters.replaceState (tree);
     applyBandConfigFromState();
     applyChannelMapFromState();
     applyPaletteFromState();

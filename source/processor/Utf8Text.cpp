@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace korvalin
@@ -79,11 +80,19 @@ juce::String makeWellFormed (const juce::String& text)
     return textFromUtf8Bytes (raw, std::strlen (raw));
 }
 
-juce::String loadFileAsWellFormedText (const juce::File& file)
+juce::String loadFileAsWellFormedText (const juce::File& file, size_t maxBytes)
 {
-    juce::MemoryBlock bytes;
+    juce::FileInputStream in (file);
 
-    if (! file.loadFileAsData (bytes))
+    if (in.failedToOpen())
+        return {};
+
+    // One byte more than allowed is enough to tell a file that is too long.
+    juce::MemoryBlock bytes;
+    const auto wanted = static_cast<ssize_t> (juce::jmin (maxBytes, static_cast<size_t> (std::numeric_limits<int>::max() - 1)) + 1);
+    in.readIntoMemoryBlock (bytes, wanted);
+
+    if (bytes.getSize() > maxBytes || in.getStatus().failed())
         return {};
 
     const auto* data = static_cast<const uint8_t*> (bytes.getData());

@@ -16,7 +16,7 @@ juce::String textFromUtf8Bytes (const void* data, size_t size);
 juce::String makeWellFormed (const juce::String& text);
 
 /** A whole file read as UTF-8 text (a leading byte-order mark skipped) with the same repair;
-    empty when the file cannot be read. */
-juce::String loadFileAsWellFormedText (const juce::File& file);
+    empty when the file cannot be read or holds more than maxBytes bytes (no more are ever read). */
+juce::String loadFileAsWellFormedText (const juce::File& file, size_t maxBytes);
 
 } // namespace korvalin

@@ -3,6 +3,7 @@
 #include "platform/UserDataProtection.h"
 #include "processor/FileReplacement.h"
 #include "processor/ProductFolder.h"
+#include "processor/StaleTemporaryFiles.h"
 
 namespace korvalin
 {
@@ -66,7 +67,12 @@ bool writeBridgeFile (const juce::String& bridgeIp, const juce::String& username
 
     const auto target = getBridgeFile();
     target.getParentDirectory().createDirectory();
-    return replaceFileWithText (target, juce::JSON::toString (file, false));
+
+    if (! replaceFileWithText (target, juce::JSON::toString (file, false)))
+        return false;
+
+    removeStaleReplacementFiles (target.getParentDirectory(), ".json");
+    return true;
 }
 
 } // namespace korvalin

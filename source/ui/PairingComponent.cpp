@@ -14,6 +14,7 @@ namespace korvalin
 namespace
 {
     constexpr std::uint32_t hairline = 0x22ffffff;
+    constexpr const char* credentialsLostHint = "The saved credentials can no longer be read - pair again.";
 
     void styleLabel (juce::Label& label, const juce::String& text, float height)
     {
@@ -112,8 +113,14 @@ void PairingComponent::readBridgeFile()
     const auto saved = readBridgeFileObject (file);
     ipEditor.setText (saved.getProperty ("bridgeIp", {}).toString(), false);
     configIdEditor.setText (saved.getProperty ("entertainmentConfigId", {}).toString(), false);
-    username = readCredential (saved.getProperty ("username", {}).toString());
-    clientKey = readCredential (saved.getProperty ("clientKey", {}).toString());
+    const auto storedUsername = saved.getProperty ("username", {}).toString();
+    const auto storedClientKey = saved.getProperty ("clientKey", {}).toString();
+    username = readCredential (storedUsername);
+    clientKey = readCredential (storedClientKey);
+
+    // Only a protected value reads as empty: it was sealed for another user or under a key since replaced.
+    if ((storedUsername.isNotEmpty() && username.isEmpty()) || (storedClientKey.isNotEmpty() && clientKey.isEmpty()))
+        setHint (credentialsLostHint, false);
 
     if (const auto* ids = saved.getProperty ("channelIds", {}).getArray())
         channelCountEditor.setText (juce::String (ids->size()), false);

@@ -6,6 +6,7 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/PaletteText.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,10 @@ void loadState (const uint8_t* data, size_t size, bool wrap)
     }
 
     check (processor.bandLayout.count >= 1 && processor.bandLayout.count <= korvalin::maxBands);
+
+    for (auto* parameter : processor.getParameters())
+        check (std::isfinite (parameter->getValue()));
+
     check (processor.getChannelMap().count >= 0 && processor.getChannelMap().count <= korvalin::maxChannels);
     check (processor.getPalette().count >= 0 && processor.getPalette().count <= korvalin::maxBands);
 

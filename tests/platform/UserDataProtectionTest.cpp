@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace korvalin
@@ -98,17 +103,84 @@ TEST (UserDataProtection, KeyFileIsPrivateOutsideTheProductFolderAndCreatedOnce)
     EXPECT_EQ (openSealed (sealed), "a");
 }
 
-TEST (UserDataProtection, AnUnusableKeyFileRefusesInsteadOfReplacingIt)
+TEST (UserDataProtection, AnUnusableKeyFileIsSetAsideAndANewKeyMade)
 {
-    test::ScopedUserHome userHome;
-    const auto keyFile = getUserProtectionKeyFile();
-    keyFile.getParentDirectory().createDirectory();
-    ASSERT_TRUE (keyFile.replaceWithText ("short"));
+    struct Case
+    {
+        const char* damage;
+        std::function<void (const fs::path& key)> apply;
+    };
 
-    juce::MemoryBlock sealed;
-    EXPECT_FALSE (protectForCurrentUser ("x", 1, sealed));
-    EXPECT_EQ (sealed.getSize(), 0u);
-    EXPECT_EQ (keyFile.loadFileAsString(), "short");
+    const auto replaceWith = [] (const fs::path& key, const std::string& bytes)
+    {
+        fs::remove (key);
+        std::ofstream (key, std::ios::binary) << bytes;
+        fs::permissions (key, fs::perms::owner_read | fs::perms::owner_write);
+    };
+
+    const Case cases[] {
+        { "empty", [&] (const fs::path& key) { replaceWith (key, {}); } },
+        { "too short", [&] (const fs::path& key) { replaceWith (key, "short"); } },
+        { "one byte too long", [&] (const fs::path& key) { replaceWith (key, std::string (33, 'k')); } },
+        { "readable by others", [] (const fs::path& key) { fs::permissions (key, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add); } },
+        { "writable by the group", [] (const fs::path& key) { fs::permissions (key, fs::perms::group_write, fs::perm_options::add); } },
+        { "a link to a key elsewhere", [] (const fs::path& key)
+          {
+              const auto elsewhere = key.parent_path().parent_path() / "elsewhere.key";
+              fs::rename (key, elsewhere);
+              fs::create_symlink (elsewhere, key);
+          } },
+        { "a folder", [] (const fs::path& key) { fs::remove (key); fs::create_directory (key); } },
+        { "a pipe", [] (const fs::path& key) { fs::remove (key); ASSERT_EQ (::mkfifo (key.c_str(), 0600), 0); } },
+        { "owned by another user", [] (const fs::path& key)
+          {
+              if (::geteuid() == 0)
+                  ASSERT_EQ (::chown (key.c_str(), 65534, 65534), 0);
+              else
+                  fs::permissions (key, fs::perms::others_read, fs::perm_options::add);   // still unusable
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.damage);
+        test::ScopedUserHome userHome;
+        const auto keyFile = getUserProtectionKeyFile();
+        const auto key = fs::path (keyFile.getFullPathName().toStdString());
+        const auto sealedBefore = seal ("old secret");
+        c.apply (key);
+
+        const auto listing = [&key]
+        {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator (key.parent_path()))
+                names.push_back (entry.path().filename().string());
+            std::sort (names.begin(), names.end());
+            return names;
+        };
+        const auto damagedListing = listing();
+
+        // Opening never repairs: the damaged file stays and nothing opens.
+        EXPECT_EQ (openSealed (sealedBefore, false), "");
+        EXPECT_EQ (listing(), damagedListing);
+
+        // Sealing sets the damaged file aside under a new name and makes a new private key.
+        const auto sealedAfter = seal ("new secret");
+        EXPECT_EQ (openSealed (sealedAfter), "new secret");
+        EXPECT_EQ (openSealed (sealedBefore, false), "");
+        EXPECT_EQ (fs::symlink_status (key).type(), fs::file_type::regular);
+        EXPECT_EQ (fs::file_size (key), 32u);
+        EXPECT_EQ (fs::status (key).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+        const auto names = listing();
+        ASSERT_EQ (names.size(), 2u);
+        EXPECT_EQ (names[0], "user.key");
+        EXPECT_TRUE (juce::String (names[1]).startsWith ("user.key.damaged-")) << names[1];
+
+        // Only the first damage is set aside; the new key serves from then on.
+        EXPECT_EQ (openSealed (seal ("later")), "later");
+        EXPECT_EQ (listing().size(), 2u);
+    }
 }
 
 TEST (UserDataProtection, ConcurrentFirstUseAgreesOnOneKey)

@@ -1,6 +1,7 @@
 #include "processor/BandConfigText.h"
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/ParameterIds.h"
+#include "support/HostileFiles.h"
 #include "support/PluginLoader.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,41 @@ TEST_F (PluginState, TheHostIgnoresAStateThePluginRejects)
     load (*plugin.instance, withComponentState (before, wrongMagic));
 
     EXPECT_EQ (innerXml (componentStateOf (hostStateOf (*plugin.instance))), innerXml (componentStateOf (before)));
+}
+
+TEST_F (PluginState, TheHostSurvivesHostileStatesAndThePluginKeepsItsSettings)
+{
+    auto plugin = testing::loadVst3 (bundle);
+    ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+
+    juce::MemoryBlock own;
+    {
+        KorvalinSyncProcessor source;
+        source.setPalette ({ 1, { 0x123456u } });
+        auto* sensitivity = source.parameters.getParameter (ParameterIds::sensitivity);
+        sensitivity->setValueNotifyingHost (sensitivity->convertTo0to1 (2.5f));
+        source.getStateInformation (own);
+    }
+
+    const auto empty = hostStateOf (*plugin.instance);
+    load (*plugin.instance, withComponentState (empty, own));
+    const auto before = hostStateOf (*plugin.instance);
+    ASSERT_TRUE (innerXml (componentStateOf (before)).contains ("palette=\"1:123456\""));
+
+    for (const auto& hostile : test::hostileSavedTrees())
+    {
+        SCOPED_TRACE (hostile.fault);
+        load (*plugin.instance, withComponentState (before, test::asBinaryState (hostile.bytes)));
+        EXPECT_EQ (innerXml (componentStateOf (hostStateOf (*plugin.instance))), innerXml (componentStateOf (before)));
+    }
+
+    // A value that is not a number becomes the parameter's default, for the host as for the plug-in.
+    const juce::String odd ("<PARAMS palette=\"1:123456\"><PARAM id=\"sensitivity\" value=\"nan\"/></PARAMS>");
+    load (*plugin.instance, withComponentState (before, test::asBinaryState (juce::MemoryBlock (odd.toRawUTF8(), odd.getNumBytesAsUTF8()))));
+    auto* hostSensitivity = plugin.instance->getParameters()[0];
+    const juce::NormalisableRange<float> range (0.1f, 8.0f, 0.001f, 0.4f);
+    EXPECT_NEAR (hostSensitivity->getValue(), range.convertTo0to1 (1.0f), 1.0e-4f);
+    EXPECT_FALSE (innerXml (componentStateOf (hostStateOf (*plugin.instance))).containsIgnoreCase ("nan"));
 }
 
 } // namespace

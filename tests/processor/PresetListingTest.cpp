@@ -8,7 +8,7 @@ namespace korvalin
 namespace
 {
 
-TEST (PresetListing, AFileNamedOnlyByItsExtensionKeepsItsWholeName)
+TEST (PresetListing, AFileNamedOnlyByItsExtensionIsNotListedSinceNoListedNameOpensIt)
 {
     test::ScopedUserHome userHome;
     KorvalinSyncProcessor processor;
@@ -19,7 +19,7 @@ TEST (PresetListing, AFileNamedOnlyByItsExtensionKeepsItsWholeName)
         folder.getChildFile (name).replaceWithText ("<PARAMS/>");
 
     juce::StringArray expected;
-    expected.addArray (std::initializer_list<const char*> { ".hidden", ".xml", "Live" });
+    expected.addArray (std::initializer_list<const char*> { ".hidden", "Live" });
     EXPECT_EQ (processor.listPresets(), expected);
 }
 

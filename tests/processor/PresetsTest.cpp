@@ -100,16 +100,65 @@ TEST_F (Presets, LoadReappliesTheThreePropertiesInOrder)
     EXPECT_EQ (other.getChannelMap().band[0], 1);
 }
 
-TEST_F (Presets, ListMatchesXmlIgnoringCaseSortsIgnoringCaseAndSkipsFolders)
+TEST_F (Presets, ListShowsOnlyWhatLoadAndDeleteCanOpenSortedIgnoringCase)
 {
     presetFile ({}).createDirectory();
-    for (const char* name : { "b.xml", "A.XML", "c.txt", "a.b.xml", "Zed.Xml" })
+    for (const char* name : { "b.xml", "A.XML", "c.txt", "a.b.xml", "Zed.Xml", "C.xml", ".Club_temp1a2b3c4d.xml",
+                              ".Club_tempffffffff_2.xml", ".hidden.xml" })
         presetFile (name).replaceWithText ("<PARAMS/>");
     presetFile ("d.xml").createDirectory();
 
     juce::StringArray expected;
-    expected.addArray (std::initializer_list<const char*> { "A", "a.b", "b", "Zed" });
+    expected.addArray (std::initializer_list<const char*> { ".hidden", "a.b", "b", "C" });
     EXPECT_EQ (processor.listPresets(), expected);
+
+    for (const auto& name : expected)
+    {
+        EXPECT_TRUE (processor.loadPreset (name)) << name;
+        processor.deletePreset (name);
+        EXPECT_FALSE (presetFile (name + ".xml").exists()) << name;
+    }
+
+    // A name whose extension differs in case is no preset: it cannot be opened under any listed name.
+    EXPECT_TRUE (processor.listPresets().isEmpty());
+    EXPECT_FALSE (processor.loadPreset ("A"));
+    EXPECT_TRUE (presetFile ("A.XML").existsAsFile());
+}
+
+TEST_F (Presets, TemporaryFilesLeftByAnInterruptedSaveGoWithTheNextSuccessfulSave)
+{
+    presetFile ({}).createDirectory();
+    const char* const stale[] { ".Club_temp1a2b3c4d.xml", ".Live_temp0_2.xml" };
+    const char* const kept[] { ".Fresh_temp9abc.xml", "Other.xml", ".note.txt", ".bridge_temp12.json" };
+
+    for (const auto* name : stale)
+    {
+        ASSERT_TRUE (presetFile (name).replaceWithText ("<PARAMS"));
+        ASSERT_TRUE (presetFile (name).setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+    }
+
+    // A temporary file written moments ago may belong to a save under way in another process.
+    for (const auto* name : kept)
+        ASSERT_TRUE (presetFile (name).replaceWithText ("<PARAMS/>"));
+    ASSERT_TRUE (presetFile (kept[3]).setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+
+    EXPECT_EQ (processor.listPresets(), juce::StringArray ("Other"));
+
+    // A failed save removes nothing.
+    {
+        test::ScopedFileSizeLimit limit (64);
+        ASSERT_TRUE (limit.isActive());
+        processor.savePreset ("Club");
+    }
+    for (const auto* name : stale)
+        EXPECT_TRUE (presetFile (name).existsAsFile()) << name;
+
+    processor.savePreset ("Club");
+    for (const auto* name : stale)
+        EXPECT_FALSE (presetFile (name).exists()) << name;
+    for (const auto* name : kept)
+        EXPECT_TRUE (presetFile (name).existsAsFile()) << name;
+    EXPECT_EQ (processor.listPresets(), juce::StringArray ({ "Club", "Other" }));
 }
 
 TEST_F (Presets, LoadRefusesOtherRootsAndMalformedFilesButTakesAnyCaseOfTheRoot)

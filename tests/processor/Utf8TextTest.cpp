@@ -43,10 +43,14 @@ TEST (Utf8Text, FilesLoseTheirByteOrderMarkAndGetRepaired)
     const auto file = juce::File::createTempFile ("utf8");
     const char bytes[] = "\xef\xbb\xbf{\"a\": \"\xe0\xa0\"}";
     ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes) - 1));
-    EXPECT_EQ (std::string (loadFileAsWellFormedText (file).toRawUTF8()), "{\"a\": \"\xef\xbf\xbd\xef\xbf\xbd\"}");
+    EXPECT_EQ (std::string (loadFileAsWellFormedText (file, 64).toRawUTF8()), "{\"a\": \"\xef\xbf\xbd\xef\xbf\xbd\"}");
+
+    // The limit counts the file's bytes: one more than allowed and nothing is read.
+    EXPECT_EQ (loadFileAsWellFormedText (file, sizeof (bytes) - 1).length(), 11);
+    EXPECT_EQ (loadFileAsWellFormedText (file, sizeof (bytes) - 2), juce::String());
     file.deleteFile();
 
-    EXPECT_EQ (loadFileAsWellFormedText (file), juce::String());
+    EXPECT_EQ (loadFileAsWellFormedText (file, 64), juce::String());
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "PairingComponentTestAccess.h"
 
+#include "platform/UserDataProtection.h"
 #include "processor/KorvalinSyncProcessor.h"
 #include "support/FakeBridgeFixture.h"
 #include "support/FakeMdnsResponder.h"
 #include "support/FakeSsdpResponder.h"
+#include "support/HostileFiles.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedUserHome.h"
 #include "ui/BrandColours.h"
@@ -28,6 +30,7 @@ const juce::String areasLoadedHint = "Areas loaded [OK]  pick one, then Save & C
 const juce::String selectAreaHint = "Select an area (or fill in the manual id + channel count).";
 const juce::String streamingHint = "Saved [OK]  streaming to the bridge.";
 const juce::String notStreamingHint = "Saved - but the stream did not start (check the values).";
+const juce::String pairAgainHint = "The saved credentials can no longer be read - pair again.";
 
 class PairingPanel : public test::FakeBridgeFixture
 {
@@ -287,6 +290,16 @@ TEST_F (PairingPanel, ReadsWhatTheBridgeFileHoldsWhateverItsShape)
         EXPECT_TRUE (actionsEnabled (access)) << c.text;
     }
 
+    // A damaged file reads as an empty one.
+    for (const auto& hostile : test::hostileBridgeFiles())
+    {
+        writeRawBridgeFile (hostile.text());
+        auto access = open();
+        EXPECT_TRUE (access.ip().getText().isEmpty()) << hostile.fault;
+        EXPECT_TRUE (access.channelCount().getText().isEmpty()) << hostile.fault;
+        EXPECT_EQ (access.hint().getText(), initialHint) << hostile.fault;
+    }
+
     // A folder in the file's place counts as no file.
     ASSERT_TRUE (bridgeFile().deleteFile());
     ASSERT_TRUE (bridgeFile().createDirectory());
@@ -310,12 +323,36 @@ TEST_F (PairingPanel, CredentialsThatCannotBeOpenedCountAsMissing)
         EXPECT_TRUE (access.username().isEmpty());
         EXPECT_TRUE (access.clientKey().isEmpty());
         EXPECT_EQ (access.status().getText(), "not paired");
+        EXPECT_EQ (access.hint().getText(), pairAgainHint);
         EXPECT_EQ (access.ip().getText(), "127.0.0.1");
         panel.reset();
     }
 
     test::pumpMessages (200);
     EXPECT_TRUE (bridge.getRequests().empty());
+}
+
+TEST_F (PairingPanel, ADamagedKeyFileAsksForPairingAgainAndTheNextSaveWorks)
+{
+    ASSERT_TRUE (writeBridgeFile ("127.0.0.1", "someKey", "00AA", "cfg", { 1 }));
+    ASSERT_TRUE (getUserProtectionKeyFile().replaceWithText ("damaged"));
+
+    auto access = open();
+    EXPECT_TRUE (access.username().isEmpty());
+    EXPECT_EQ (access.status().getText(), "not paired");
+    EXPECT_EQ (access.hint().getText(), pairAgainHint);
+
+    // Credentials from a new pairing are saved under a new key.
+    access.setCredentials ("newKey", "00BB");
+    panel->setManualMode (true);
+    test::click (access.save());
+    EXPECT_TRUE (access.hint().getText().startsWith ("Saved")) << access.hint().getText();
+    EXPECT_EQ (readCredential (savedFile()["username"].toString()), "newKey");
+    EXPECT_EQ (readCredential (savedFile()["clientKey"].toString()), "00BB");
+
+    // Credentials in clear text were never protected, so nothing is said about them.
+    writeRawBridgeFile ("{\"username\": \"plainKey\", \"clientKey\": \"00CC\"}");
+    EXPECT_EQ (open().hint().getText(), loadingHint);
 }
 
 TEST_F (PairingPanel, PairsAfterTheLinkButtonIsPressedThenSavesAndStreams)

@@ -1,5 +1,6 @@
 #include "support/FakeBridgeFixture.h"
 #include "support/FakeHttpsServer.h"
+#include "support/HostileFiles.h"
 #include "support/PacketRecorder.h"
 #include "support/PulseServerFixture.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -189,6 +190,35 @@ TEST_F (StandaloneProgram, ConnectStreamsToTheBridgeOfTheSavedFile)
                                 5000));
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
     EXPECT_TRUE (recorder->collectFor (std::chrono::milliseconds (500)).empty());
+}
+
+TEST_F (StandaloneProgram, StartsWithADamagedBridgeFileRefusesItAndConnectsOnceItIsGood)
+{
+    const auto bridgeFile = home.getProductFolder().getChildFile ("bridge.json");
+    const auto good = bridgeFile.loadFileAsString();
+    const auto hostileFiles = test::hostileBridgeFiles();
+
+    // The channel count is read from the file at start and on every refresh; Connect reads it whole.
+    ASSERT_TRUE (bridgeFile.replaceWithData (hostileFiles.front().bytes.getData(), hostileFiles.front().bytes.getSize()));
+    startProgram();
+    ASSERT_TRUE (program.isRunning());
+
+    for (const auto& hostile : hostileFiles)
+    {
+        SCOPED_TRACE (hostile.fault);
+        ASSERT_TRUE (bridgeFile.replaceWithData (hostile.bytes.getData(), hostile.bytes.getSize()));
+        ASSERT_TRUE (window.clickInEditor (connectX, buttonRowY));
+        ASSERT_TRUE (program.isRunning());
+    }
+
+    EXPECT_TRUE (bridge.getStream().getPackets().empty());
+    EXPECT_TRUE (bridge.getRequests().empty()) << "a damaged file starts nothing";
+
+    // The clicks are handled in order: once the good file's Connect streams, every earlier one was refused.
+    ASSERT_TRUE (bridgeFile.replaceWithText (good));
+    ASSERT_TRUE (window.clickInEditor (connectX, buttonRowY));
+    EXPECT_TRUE (bridge.getStream().waitForPackets (10, 10000)) << "no stream after Connect";
+    EXPECT_TRUE (program.isRunning());
 }
 
 TEST_F (StandaloneProgram, SysAudioMakesTheLightsFollowWhatTheComputerPlays)

@@ -1,5 +1,6 @@
 #include "platform/UserDataProtection.h"
 #include "processor/KorvalinSyncProcessor.h"
+#include "support/HostileFiles.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedUserHome.h"
 #include "ui/BridgeFile.h"
@@ -176,6 +177,26 @@ TEST_F (BridgeFile, AFailedWriteLeavesThePreviousFileIntact)
     EXPECT_EQ (userHome.getProductFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
+TEST_F (BridgeFile, TemporaryFilesLeftByAnInterruptedWriteGoWithTheNextSuccessfulOne)
+{
+    const auto folder = userHome.getProductFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto stale = folder.getChildFile (".bridge_temp5e6f7a8b.json");
+    const auto fresh = folder.getChildFile (".bridge_temp0c0d.json");
+    const auto other = folder.getChildFile (".bridge.json.bak");
+
+    for (const auto& file : { stale, fresh, other })
+        ASSERT_TRUE (file.replaceWithText ("{\"channelIds\": [1"));
+    for (const auto& file : { stale, other })
+        ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2)));
+
+    ASSERT_TRUE (writeBridgeFile ("10.0.0.2", applicationKey, hexClientKey, "abc", { 1, 2 }));
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (fresh.existsAsFile());
+    EXPECT_TRUE (other.existsAsFile());
+    EXPECT_TRUE (bridgeFile().existsAsFile());
+}
+
 TEST_F (BridgeFile, ChannelCountComesFromTheFileUntilTheBusHasChannels)
 {
     KorvalinSyncProcessor processor;
@@ -200,6 +221,16 @@ TEST_F (BridgeFile, ChannelCountComesFromTheFileUntilTheBusHasChannels)
     {
         ASSERT_TRUE (bridgeFile().replaceWithText (c.content));
         EXPECT_EQ (processor.getChannelCount(), c.count) << c.content;
+    }
+
+    // A damaged file is refused by both readers, and the bus is not touched.
+    for (const auto& hostile : test::hostileBridgeFiles())
+    {
+        ASSERT_TRUE (bridgeFile().replaceWithData (hostile.bytes.getData(), hostile.bytes.getSize()));
+        EXPECT_EQ (processor.getChannelCount(), 0) << hostile.fault;
+        EXPECT_FALSE (processor.connectFromSavedBridge()) << hostile.fault;
+        EXPECT_EQ (processor.bus->getBridgeSettings().channelCount, 0) << hostile.fault;
+        EXPECT_TRUE (processor.bus->getBridgeSettings().bridgeIp.isEmpty()) << hostile.fault;
     }
 
     BridgeSettings settings;
