@@ -37,11 +37,15 @@ void KorvalinSyncProcessor::setStateInformation (const void* data, int sizeInByt
     if (juce::ByteOrder::littleEndianInt (bytes) != magic)
         return;
 
-    // Only the block itself is read, whatever length it claims.
-    const auto length = juce::jmin (static_cast<size_t> (juce::ByteOrder::littleEndianInt (bytes + 4)),
-                                    static_cast<size_t> (sizeInBytes - 8));
+    const auto claimed = static_cast<int32_t> (juce::ByteOrder::littleEndianInt (bytes + 4));
 
-    if (length == 0 || length > SavedTreeLimits::maxBytes)
+    if (claimed <= 0)
+        return;
+
+    // Only the block itself is read, whatever length it claims.
+    const auto length = static_cast<size_t> (juce::jmin (sizeInBytes - 8, claimed));
+
+    if (length > SavedTreeLimits::maxBytes)
         return;
 
     // The host hands back whatever it stored: the text is repaired, then read within the saved tree's limits.

@@ -492,12 +492,14 @@ TEST_F (TunePanel, PresetListTakesXmlFilesOnlySortedIgnoringCase)
 {
     const auto folder = presetsFolder();
     ASSERT_TRUE (folder.createDirectory());
-    for (const auto* name : { "b.xml", "A.xml", "c.xml", "notes.txt", ".xml", "my.preset.xml" })
+    for (const auto* name : { "b.xml", "A.xml", "c.xml", "notes.txt", ".xml", "my.preset.xml", "E.XML", ".b_temp1f.xml" })
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("<PARAMS/>"));
     ASSERT_TRUE (folder.getChildFile ("d.xml").createDirectory());
 
+    // Only names the panel can load and delete again: no other case of the extension, no bare extension,
+    // no temporary file of an interrupted save.
     auto& tune = openPanel();
-    EXPECT_EQ (listedPresets(), juce::StringArray ({ ".xml", "A", "b", "c", "my.preset" }));
+    EXPECT_EQ (listedPresets(), juce::StringArray ({ "A", "b", "c", "my.preset" }));
     EXPECT_EQ (Access::presetBox (tune).getSelectedId(), 0);
     EXPECT_EQ (Access::presetBox (tune).getText(), "");
 }
