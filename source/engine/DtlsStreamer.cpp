@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -30,10 +31,40 @@ namespace
 
     constexpr unsigned char personalisation[] = "KorvalinDtls1";  // 13 bytes without the zero
 
+    // Longest wait for a packet before the worker looks at what the peer sent anyway.
+    constexpr auto peerCheckInterval = std::chrono::milliseconds (200);
+
+    // Records the worker reads from the peer at one look, so that a flood cannot hold up the writes.
+    constexpr int maxRecordsPerLook = 16;
+
     bool isBusy (int result) noexcept
     {
         return result == MBEDTLS_ERR_SSL_WANT_READ || result == MBEDTLS_ERR_SSL_WANT_WRITE;
     }
+
+    /** Receives a datagram only when one is already waiting, so that reading never holds up the next write. */
+    int receiveWithoutWaiting (void* context, unsigned char* buffer, size_t length)
+    {
+        auto* net = static_cast<mbedtls_net_context*> (context);
+        const int ready = mbedtls_net_poll (net, MBEDTLS_NET_POLL_READ, 0);
+
+        if (ready < 0)
+            return ready;
+
+        if ((ready & MBEDTLS_NET_POLL_READ) == 0)
+            return MBEDTLS_ERR_SSL_WANT_READ;
+
+        return mbedtls_net_recv (net, buffer, length);
+    }
+
+    /** How a streaming session ended. */
+    enum class SessionEnd
+    {
+        stopped,        // stop() was called
+        sendFailed,     // the socket refused a write or a read
+        peerClosed,     // the peer sent a close notification
+        peerFatalAlert  // the peer sent a fatal alert: the session is gone on its side
+    };
 }
 
 juce::MemoryBlock hexToBytes (const juce::String& text)
@@ -141,29 +172,72 @@ struct DtlsStreamer::Impl
         }
     }
 
-    // Writes each posted packet until a stop is asked for or a write fails.
-    void streamPackets()
+    // Writes each posted packet, and between writes reads what the peer sent, until a stop is asked for,
+    // a write fails or the peer ends the session.
+    SessionEnd streamPackets()
     {
+        // From here on a read takes only what has already arrived: the handshake's waiting receive is not used.
+        mbedtls_ssl_set_bio (&ssl, &net, mbedtls_net_send, receiveWithoutWaiting, nullptr);
+
         juce::MemoryBlock sendBuffer;
 
-        while (pendingPacket.waitAndTake (sendBuffer))
+        for (;;)
         {
-            int result = 0;
+            const auto wake = pendingPacket.waitAndTake (sendBuffer, peerCheckInterval);
 
-            for (int attempt = 1; attempt <= maxWriteAttempts; ++attempt)
-            {
-                result = mbedtls_ssl_write (&ssl, static_cast<const unsigned char*> (sendBuffer.getData()), sendBuffer.getSize());
+            if (wake == PendingPacket::Wake::stop)
+                return SessionEnd::stopped;
 
-                if (! isBusy (result) || attempt == maxWriteAttempts)
-                    break;
+            if (wake == PendingPacket::Wake::packet && ! writePacket (sendBuffer))
+                return SessionEnd::sendFailed;
 
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-
-            // A packet still busy after the last attempt is dropped; the next one is tried normally.
-            if (result < 0 && ! isBusy (result))
-                return;
+            if (const auto ended = readFromPeer(); ended.has_value())
+                return *ended;
         }
+    }
+
+    // False when the write failed for good; a packet still busy after the last attempt is dropped.
+    bool writePacket (const juce::MemoryBlock& packet)
+    {
+        int result = 0;
+
+        for (int attempt = 1; attempt <= maxWriteAttempts; ++attempt)
+        {
+            result = mbedtls_ssl_write (&ssl, static_cast<const unsigned char*> (packet.getData()), packet.getSize());
+
+            if (! isBusy (result) || attempt == maxWriteAttempts)
+                break;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return result >= 0 || isBusy (result);
+    }
+
+    // Takes every record the peer has sent so far; only the end of the session matters, the rest is dropped.
+    std::optional<SessionEnd> readFromPeer()
+    {
+        unsigned char discarded[512];
+
+        for (int record = 0; record < maxRecordsPerLook; ++record)
+        {
+            const int result = mbedtls_ssl_read (&ssl, discarded, sizeof (discarded));
+
+            if (result == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY)
+                return SessionEnd::peerClosed;
+
+            if (result == MBEDTLS_ERR_SSL_FATAL_ALERT_MESSAGE)
+                return SessionEnd::peerFatalAlert;
+
+            // The same refusal a write would report next (the port is closed).
+            if (result == MBEDTLS_ERR_NET_RECV_FAILED || result == MBEDTLS_ERR_NET_CONN_RESET)
+                return SessionEnd::sendFailed;
+
+            if (result <= 0)
+                break;  // nothing more waiting, or a record that is not ours to act on
+        }
+
+        return std::nullopt;
     }
 
     void threadMain()
@@ -183,9 +257,12 @@ struct DtlsStreamer::Impl
         if (seeded && connectAndConfigure() && handshake())
         {
             connected = true;
-            streamPackets();
+            const auto ended = streamPackets();
             connected = false;
-            mbedtls_ssl_close_notify (&ssl);
+
+            // After a fatal alert the peer has dropped the session, so there is nothing left to close.
+            if (ended != SessionEnd::peerFatalAlert)
+                mbedtls_ssl_close_notify (&ssl);
         }
 
         mbedtls_ssl_free (&ssl);

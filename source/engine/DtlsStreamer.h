@@ -15,7 +15,9 @@ juce::MemoryBlock hexToBytes (const juce::String& text);
 
 /** The DTLS 1.2 PSK session to the bridge's streaming port, run on a worker thread of its own.
 
-    The bus thread hands it packets with post(); only the newest packet waits.
+    The bus thread hands it packets with post(); only the newest packet waits. Between writes, and at
+    least every 200 ms, the worker reads what the bridge sent without waiting for it: a close
+    notification or a fatal alert ends the session, anything else is dropped.
 */
 class DtlsStreamer
 {
@@ -32,7 +34,7 @@ public:
     /** Hands over a packet; a packet still waiting is replaced. */
     void post (const juce::MemoryBlock& packet);
 
-    /** The handshake succeeded and the session is alive. */
+    /** The handshake succeeded and neither side has ended the session since. */
     bool isConnected() const noexcept;
 
 private:

@@ -57,4 +57,19 @@ bool PendingPacket::waitAndTake (juce::MemoryBlock& destination)
     return true;
 }
 
+PendingPacket::Wake PendingPacket::waitAndTake (juce::MemoryBlock& destination, std::chrono::milliseconds maxWait)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+
+    if (! wakeUp.wait_for (lock, maxWait, [this] { return pending || stopRequested; }))
+        return Wake::quiet;
+
+    if (stopRequested)
+        return Wake::stop;
+
+    destination = pendingPacket;
+    pending = false;
+    return Wake::packet;
+}
+
 } // namespace korvalin

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -30,6 +31,17 @@ public:
     /** Waits for a packet or a stop request. True with the packet copied into `destination`;
         false when stopping. */
     bool waitAndTake (juce::MemoryBlock& destination);
+
+    /** How a bounded wait ended. */
+    enum class Wake
+    {
+        packet,  // a packet was taken
+        quiet,   // the time passed without a packet
+        stop     // a stop was requested
+    };
+
+    /** Like waitAndTake(), but gives up after `maxWait` without a packet. */
+    Wake waitAndTake (juce::MemoryBlock& destination, std::chrono::milliseconds maxWait);
 
 private:
     mutable std::mutex mutex;

@@ -230,21 +230,13 @@ std::unique_ptr<LoopbackAudioClient> AudioDeviceEnumerator::openLoopbackClient (
 //==================================================================================================
 namespace
 {
-/** The device format in this machine's byte order, so that samples can be read as plain values. */
-pa_sample_format_t nativeOrder (pa_sample_format_t format)
+/** What the recording stream asks the server for: floats in this machine's byte order, at the device's rate
+    and channel count. The server converts any device format into it, 24-bit and 8-bit ones included. */
+pa_sample_spec recordingSpecFor (const pa_sample_spec& deviceSpec)
 {
-    switch (format)
-    {
-        case PA_SAMPLE_S16LE: case PA_SAMPLE_S16BE:       return PA_SAMPLE_S16NE;
-        case PA_SAMPLE_S32LE: case PA_SAMPLE_S32BE:       return PA_SAMPLE_S32NE;
-        case PA_SAMPLE_FLOAT32LE: case PA_SAMPLE_FLOAT32BE: return PA_SAMPLE_FLOAT32NE;
-        case PA_SAMPLE_S24LE: case PA_SAMPLE_S24BE:       return PA_SAMPLE_S24NE;
-        case PA_SAMPLE_S24_32LE: case PA_SAMPLE_S24_32BE: return PA_SAMPLE_S24_32NE;
-        case PA_SAMPLE_U8: case PA_SAMPLE_ALAW: case PA_SAMPLE_ULAW:
-        case PA_SAMPLE_MAX: case PA_SAMPLE_INVALID:
-        default:
-            return format;
-    }
+    pa_sample_spec spec = deviceSpec;
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    return spec;
 }
 } // namespace
 
@@ -254,26 +246,15 @@ LoopbackAudioClient::~LoopbackAudioClient() = default;
 
 bool LoopbackAudioClient::getMixFormat (LoopbackMixFormat& format) const
 {
-    const auto& spec = stream->deviceSpec;
+    const auto spec = recordingSpecFor (stream->deviceSpec);
 
-    if (pa_sample_spec_valid (&spec) == 0)
+    if (pa_sample_spec_valid (&stream->deviceSpec) == 0 || pa_sample_spec_valid (&spec) == 0)
         return false;
 
     format.channels = spec.channels;
     format.sampleRate = static_cast<double> (spec.rate);
-    format.isFloat = false;
-
-    switch (nativeOrder (spec.format))
-    {
-        case PA_SAMPLE_FLOAT32NE: format.bitsPerSample = 32; format.isFloat = true; break;
-        case PA_SAMPLE_S32NE:     format.bitsPerSample = 32; break;
-        case PA_SAMPLE_S16NE:     format.bitsPerSample = 16; break;
-        // 24 bits in a 32-bit word still counts as 24-bit data.
-        case PA_SAMPLE_S24NE: case PA_SAMPLE_S24_32NE: format.bitsPerSample = 24; break;
-        case PA_SAMPLE_U8: case PA_SAMPLE_ALAW: case PA_SAMPLE_ULAW: format.bitsPerSample = 8; break;
-        default: return false;
-    }
-
+    format.bitsPerSample = 32;
+    format.isFloat = true;
     return true;
 }
 
@@ -284,8 +265,7 @@ bool LoopbackAudioClient::initialise (int bufferMilliseconds)
     if (s.stream != nullptr || ! s.connection.isGood())
         return false;
 
-    s.streamSpec = s.deviceSpec;
-    s.streamSpec.format = nativeOrder (s.deviceSpec.format);
+    s.streamSpec = recordingSpecFor (s.deviceSpec);
     s.frameBytes = pa_frame_size (&s.streamSpec);
 
     const auto* map = pa_channel_map_compatible (&s.channelMap, &s.streamSpec) != 0 ? &s.channelMap : nullptr;

@@ -43,7 +43,9 @@ class LoopbackAudioClient
 public:
     ~LoopbackAudioClient();
 
-    /** The device's own mix format; false when the server reports a format that has no meaning. */
+    /** The format in which the recording hands over the device's mix: 32-bit floats at the device's own
+        rate and channel count, whatever the device's sample format (the server converts); false when the
+        server reports a device format that has no meaning. */
     bool getMixFormat (LoopbackMixFormat& format) const;
 
     /** Asks the server for a recording stream in the mix format with the given buffer length. */

@@ -119,6 +119,10 @@ public:
     std::unique_ptr<SystemAudioCapture> systemCapture;
     std::atomic<bool> systemAudioEnabled { false };
 
+    /** Advanced by every processBlock call (the audio thread is its only writer), so that the editor can
+        tell when no audio device calls the processor at all. */
+    std::atomic<std::uint32_t> processBlockCount { 0 };
+
 private:
     std::vector<float> stagingBuffer;
     double sampleRate = 48000.0;

@@ -79,6 +79,7 @@ void KorvalinSyncProcessor::prepareToPlay (double newSampleRate, int)
 void KorvalinSyncProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    processBlockCount.store (processBlockCount.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();

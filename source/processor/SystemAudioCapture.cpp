@@ -201,6 +201,11 @@ void SystemAudioCapture::popSamples (float* destination, int count) noexcept
     impl->ring.popSamples (destination, count);
 }
 
+int SystemAudioCapture::getNumWaiting() const noexcept
+{
+    return impl->ring.getNumWaiting();
+}
+
 double SystemAudioCapture::getTargetRate() const noexcept
 {
     return impl->targetRate;

@@ -32,6 +32,9 @@ public:
     /** Audio thread: fills `count` samples, zeros where nothing was captured. Never blocks. */
     void popSamples (float* destination, int count) noexcept;
 
+    /** Samples captured and not yet taken by popSamples(). */
+    int getNumWaiting() const noexcept;
+
     /** The rate samples are delivered at. */
     double getTargetRate() const noexcept;
 

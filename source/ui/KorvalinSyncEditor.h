@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioCallbackWatch.h"
 #include "GradientTitle.h"
 #include "KorvalinLookAndFeel.h"
 #include "SharedUpdateChecker.h"
@@ -154,6 +155,10 @@ private:
 
     // Set while a refresh found the editor out of sight; the next one in sight repaints everything.
     bool missedRefreshes = false;
+
+    // Whether the processor is being called at all, looked at by the slow re-read.
+    AudioCallbackWatch audioCallbackWatch;
+    bool noAudioCallbacks = false;
 
     juce::VBlankAttachment vblankAttachment { this, [this] { refreshFromProcessor(); } };
 

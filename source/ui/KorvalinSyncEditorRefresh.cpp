@@ -113,6 +113,9 @@ void KorvalinSyncEditor::rereadSlowSettings()
         gates[band] = valueOr (bandThreshValues[band], 0.0f);
 
     analyzer.setGates (gates);
+
+    noAudioCallbacks = audioCallbackWatch.isQuiet (processor.processBlockCount.load (std::memory_order_relaxed),
+                                                   juce::Time::getMillisecondCounter());
 }
 
 bool KorvalinSyncEditor::showMergedLights()
@@ -168,6 +171,13 @@ void KorvalinSyncEditor::updateStatusLine()
             return;
 
         connectHintUntil = 0;
+    }
+
+    // With nothing calling the processor, "Sys Audio" analyses nothing however well the capture runs.
+    if (sysAudioButton.isVisible() && noAudioCallbacks && processor.systemAudioEnabled.load (std::memory_order_acquire))
+    {
+        statusLabel.setText (makeNoAudioDeviceLine(), juce::dontSendNotification);
+        return;
     }
 
     const auto state = ! streaming ? StreamState::idle

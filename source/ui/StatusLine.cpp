@@ -17,4 +17,9 @@ juce::String makeStatusLine (StreamState state, const juce::String& busStatus, i
     return line + "   |   " + juce::String (instanceCount) + " instance(s)";
 }
 
+juce::String makeNoAudioDeviceLine()
+{
+    return "no audio device open: pick one in Options > Audio/MIDI Settings";
+}
+
 } // namespace korvalin

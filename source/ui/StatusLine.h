@@ -17,4 +17,8 @@ enum class StreamState
     processor instances in the process. */
 juce::String makeStatusLine (StreamState state, const juce::String& busStatus, int instanceCount);
 
+/** The status line while "Sys Audio" is on but no audio device calls the processor, so nothing is analysed:
+    says where the standalone program picks its device. */
+juce::String makeNoAudioDeviceLine();
+
 } // namespace korvalin

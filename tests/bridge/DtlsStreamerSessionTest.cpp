@@ -200,5 +200,44 @@ TEST_F (DtlsStreamerSession, ABridgeThatGoesAwayEndsTheSessionAndANewStartReconn
     EXPECT_EQ (receivedSequences().back(), 200);
 }
 
+// The bridge ends the session while its port stays open: the worker hears it between writes, even
+// when nothing is being sent, and the session is over on this side too.
+class DtlsStreamerPeerEnding : public DtlsStreamerSession,
+                               public ::testing::WithParamInterface<test::FakeDtlsServer::Ending> {};
+
+TEST_P (DtlsStreamerPeerEnding, IsNoticedWithinASecondWithoutAnyWrite)
+{
+    ASSERT_TRUE (bridge.startDtls());
+    DtlsStreamer streamer;
+    startStreaming (streamer);
+    streamer.post (packet (1));
+    ASSERT_TRUE (bridge.getStream().waitForPackets (1, 2000));
+
+    const auto ended = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (bridge.getStream().endSession (GetParam()));
+    ASSERT_TRUE (test::waitFor ([&] { return ! streamer.isConnected(); }, 3000));
+    const auto noticedAfter = static_cast<int> (juce::Time::getMillisecondCounter() - ended);
+    RecordProperty ("noticedAfterMs", noticedAfter);
+    EXPECT_LE (noticedAfter, 1000);
+
+    streamer.post (packet (2));  // no session: dropped
+    EXPECT_EQ (bridge.getStream().getPackets().size(), 1u);
+
+    // A new start shakes hands again with the same peer.
+    startStreaming (streamer);
+    streamer.post (packet (3));
+    ASSERT_TRUE (bridge.getStream().waitForPackets (2, 2000));
+    EXPECT_EQ (receivedSequences(), (std::vector<int> { 1, 3 }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Endings, DtlsStreamerPeerEnding,
+                          ::testing::Values (test::FakeDtlsServer::Ending::closeNotification,
+                                             test::FakeDtlsServer::Ending::fatalAlert),
+                          [] (const auto& endingInfo)
+                          {
+                              return endingInfo.param == test::FakeDtlsServer::Ending::closeNotification
+                                         ? std::string ("CloseNotification") : std::string ("FatalAlert");
+                          });
+
 } // namespace
 } // namespace korvalin

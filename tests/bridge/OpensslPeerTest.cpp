@@ -1,52 +1,17 @@
 #include "engine/DtlsStreamer.h"
 #include "engine/HueStreamEncoder.h"
 #include "support/IsolatedNetwork.h"
+#include "support/OpensslServer.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 namespace korvalin
 {
 namespace
 {
 
-/** Debian's openssl s_server as a DTLS peer that shares no code with the streamer. It runs with its
-    input on a pipe this object holds, since it ends its session when its input ends; its output goes
-    to a file that the test reads. */
-class OpensslServer
-{
-public:
-    bool start (const juce::String& arguments)
-    {
-        const auto command = "exec openssl s_server " + arguments + " > '" + log.getFile().getFullPathName() + "' 2>&1";
-        input = ::popen (command.toRawUTF8(), "w");
-        return input != nullptr;
-    }
-
-    ~OpensslServer()
-    {
-        if (input != nullptr)
-            ::pclose (input);  // end of input: the server ends, and pclose waits for it
-    }
-
-    bool waitForOutput (const std::string& text, int timeoutMs)
-    {
-        return test::waitFor ([&] { return getOutput().find (text) != std::string::npos; }, timeoutMs);
-    }
-
-    std::string getOutput() const
-    {
-        juce::MemoryBlock bytes;
-        log.getFile().loadFileAsData (bytes);
-        return { static_cast<const char*> (bytes.getData()), bytes.getSize() };  // the packet's zero bytes included
-    }
-
-private:
-    juce::TemporaryFile log { ".txt" };
-    FILE* input = nullptr;
-};
+using test::OpensslServer;
 
 using OpensslPeer = test::IsolatedNetworkTest;
 

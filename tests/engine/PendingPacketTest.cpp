@@ -71,5 +71,30 @@ TEST (PendingPacket, DiscardDropsTheWaitingPacket)
     EXPECT_FALSE (waiter.get());
 }
 
+TEST (PendingPacket, ABoundedWaitTellsAPacketAQuietSpellAndAStopApart)
+{
+    PendingPacket pending;
+    juce::MemoryBlock taken;
+    EXPECT_EQ (pending.waitAndTake (taken, std::chrono::milliseconds (1)), PendingPacket::Wake::quiet);
+    EXPECT_TRUE (taken.isEmpty());
+
+    pending.post (packetOf ("waiting"));
+    EXPECT_EQ (pending.waitAndTake (taken, std::chrono::milliseconds (1)), PendingPacket::Wake::packet);
+    EXPECT_EQ (taken, packetOf ("waiting"));
+
+    // A post during the wait ends it with the packet, long before the limit.
+    auto waiter = std::async (std::launch::async, [&]
+    {
+        juce::MemoryBlock packet;
+        return pending.waitAndTake (packet, std::chrono::minutes (5)) == PendingPacket::Wake::packet && packet == packetOf ("later");
+    });
+    pending.post (packetOf ("later"));
+    EXPECT_TRUE (waiter.get());
+
+    pending.post (packetOf ("beaten"));
+    pending.requestStop();
+    EXPECT_EQ (pending.waitAndTake (taken, std::chrono::minutes (5)), PendingPacket::Wake::stop);
+}
+
 } // namespace
 } // namespace korvalin

@@ -36,19 +36,22 @@ TEST_F (LoopbackAudio, FindsTheDefaultOutputDeviceAndFollowsItsChange)
     EXPECT_EQ (enumerator->openLoopbackClient ("no-such-device"), nullptr);
 }
 
-TEST_F (LoopbackAudio, ReportsEachDeviceFormatAsTheConverterReadsIt)
+// Whatever the device's sample format, the recording hands over floats at its rate and channel count.
+TEST_F (LoopbackAudio, ReportsFloatsAtEachDevicesRateAndChannelCount)
 {
-    struct Case { NullSink sink; int channels; int bits; bool isFloat; double rate; };
+    struct Case { NullSink sink; int channels; double rate; };
     const Case cases[] {
-        { { "s16", "s16le", 44100, 2 }, 2, 16, false, 44100.0 },
-        { { "f32", "float32le", 48000, 6 }, 6, 32, true, 48000.0 },
-        { { "f32be", "float32be", 48000, 2 }, 2, 32, true, 48000.0 },
-        { { "s32", "s32le", 96000, 1 }, 1, 32, false, 96000.0 },
-        { { "s24", "s24le", 48000, 2 }, 2, 24, false, 48000.0 },
-        { { "u8", "u8", 22050, 2 }, 2, 8, false, 22050.0 },
+        { { "s16", "s16le", 44100, 2 }, 2, 44100.0 },
+        { { "f32", "float32le", 48000, 6 }, 6, 48000.0 },
+        { { "f32be", "float32be", 48000, 2 }, 2, 48000.0 },
+        { { "s32", "s32le", 96000, 1 }, 1, 96000.0 },
+        { { "s24", "s24le", 48000, 2 }, 2, 48000.0 },
+        { { "s24in32", "s24-32le", 44100, 2 }, 2, 44100.0 },
+        { { "u8", "u8", 22050, 2 }, 2, 22050.0 },
     };
 
-    ASSERT_TRUE (server.start ({ cases[0].sink, cases[1].sink, cases[2].sink, cases[3].sink, cases[4].sink, cases[5].sink }));
+    ASSERT_TRUE (server.start ({ cases[0].sink, cases[1].sink, cases[2].sink, cases[3].sink, cases[4].sink, cases[5].sink,
+                                 cases[6].sink }));
 
     auto enumerator = AudioDeviceEnumerator::create (cancel);
     ASSERT_NE (enumerator, nullptr);
@@ -61,11 +64,11 @@ TEST_F (LoopbackAudio, ReportsEachDeviceFormatAsTheConverterReadsIt)
         LoopbackMixFormat format;
         ASSERT_TRUE (client->getMixFormat (format)) << c.sink.name;
         EXPECT_EQ (format.channels, c.channels) << c.sink.name;
-        EXPECT_EQ (format.bitsPerSample, c.bits) << c.sink.name;
-        EXPECT_EQ (format.isFloat, c.isFloat) << c.sink.name;
+        EXPECT_EQ (format.bitsPerSample, 32) << c.sink.name;
+        EXPECT_TRUE (format.isFloat) << c.sink.name;
         EXPECT_EQ (format.sampleRate, c.rate) << c.sink.name;
 
-        // Every format opens and delivers, whether or not its samples can be read.
+        // Every format opens and delivers.
         ASSERT_TRUE (client->initialise (40)) << c.sink.name;
         ASSERT_TRUE (client->getCaptureService()) << c.sink.name;
         ASSERT_TRUE (client->start()) << c.sink.name;

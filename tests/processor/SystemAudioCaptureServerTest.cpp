@@ -36,7 +36,9 @@ double toneLevel (const std::vector<float>& samples, double frequency)
     return power / (n * n / 4.0);
 }
 
-/** Plays the part of the audio thread: pulls a block every 10 ms and keeps the last 8,192 samples. */
+/** Plays the part of the audio thread: pulls a block about every 10 ms, and everything else that is
+    waiting too, so that a busy machine makes it late but never leaves it behind; keeps the last 8,192
+    samples. */
 class Listener
 {
 public:
@@ -63,16 +65,22 @@ public:
     /** Pulls for `milliseconds` and returns the largest magnitude seen. */
     float loudestDuring (int milliseconds)
     {
-        float loudest = 0.0f;
         const auto start = juce::Time::getMillisecondCounter();
+        loudest = 0.0f;
 
         while (juce::Time::getMillisecondCounter() - start < static_cast<juce::uint32> (milliseconds))
-        {
             pull();
 
-            for (int i = 0; i < blockSize; ++i)
-                loudest = std::max (loudest, std::abs (block[static_cast<size_t> (i)]));
-        }
+        return loudest;
+    }
+
+    /** Takes everything waiting in the ring until it is empty, and returns the largest magnitude seen. */
+    float drain()
+    {
+        loudest = 0.0f;
+
+        while (capture.getNumWaiting() > 0)
+            pullBlock();
 
         return loudest;
     }
@@ -81,15 +89,27 @@ private:
     void pull()
     {
         juce::Thread::sleep (10);
+        pullBlock();
+
+        while (capture.getNumWaiting() >= blockSize)
+            pullBlock();
+    }
+
+    void pullBlock()
+    {
         capture.popSamples (block.data(), blockSize);
         window.erase (window.begin(), window.begin() + blockSize);
         window.insert (window.end(), block.begin(), block.end());
+
+        for (auto sample : block)
+            loudest = std::max (loudest, std::abs (sample));
     }
 
     static constexpr int blockSize = 512;
     SystemAudioCapture& capture;
     std::vector<float> block = std::vector<float> (blockSize);
     std::vector<float> window = std::vector<float> (8192, 0.0f);
+    float loudest = 0.0f;
 };
 
 using test::waitFor;
@@ -128,7 +148,7 @@ TEST_F (SystemAudioCaptureWithServer, FollowsTheDefaultDeviceAndSurvivesTheServe
     ASSERT_TRUE (waitFor ([&capture] { return ! capture.isRunning(); }, 2000));
     ASSERT_TRUE (waitFor ([&capture] { return capture.getLastError().isNotEmpty(); }, 2000));
     EXPECT_EQ (capture.getLastError(), "no audio device enumerator");
-    listener.loudestDuring (200);  // drains what was waiting
+    listener.drain();  // what was captured before the server went
     EXPECT_EQ (listener.loudestDuring (1200), 0.0f);
     EXPECT_FALSE (capture.isRunning());
 
@@ -156,6 +176,32 @@ TEST_F (SystemAudioCaptureWithServer, ResampledToneKeepsItsPitchAndLevel)
     // A 0.5 sine read through 16-bit file samples and resampled to 44,100 Hz keeps its peak.
     EXPECT_NEAR (listener.loudestDuring (300), 0.5f, 0.02f);
 }
+
+// The server hands the monitor over as floats whatever the device's own sample format, 24-bit ones included.
+class SystemAudioCaptureOfDeviceFormat : public test::PulseServerFixture,
+                                          public ::testing::WithParamInterface<NullSink> {};
+
+TEST_P (SystemAudioCaptureOfDeviceFormat, YieldsTheTone)
+{
+    ASSERT_TRUE (server.start ({ GetParam() }));
+    const auto tone = server.playTone (GetParam().name, firstTone, 0.5f, GetParam().rate);
+    ASSERT_NE (tone, nullptr);
+
+    SystemAudioCapture capture;
+    ASSERT_TRUE (capture.start (targetRate));
+    ASSERT_TRUE (waitFor ([&capture] { return capture.isRunning(); }, 3000)) << capture.getLastError();
+
+    Listener listener (capture);
+    ASSERT_GE (listener.waitForTone (firstTone, 5000, secondTone), 0) << GetParam().format;
+    EXPECT_NEAR (listener.loudestDuring (300), 0.5f, 0.02f) << GetParam().format;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, SystemAudioCaptureOfDeviceFormat, ::testing::Values (
+    NullSink { "packed24", "s24le", 48000, 2 },
+    NullSink { "padded24", "s24-32le", 44100, 2 },
+    NullSink { "big24", "s24be", 48000, 1 },
+    NullSink { "int32", "s32le", 48000, 2 }),
+    [] (const auto& sinkInfo) { return sinkInfo.param.name.toStdString(); });
 
 TEST_F (SystemAudioCaptureWithServer, StopAndRestartEmptyTheRingAndReopen)
 {

@@ -237,6 +237,23 @@ int FakeDtlsServer::getCloseNotifyCount() const
     return closeNotifies;
 }
 
+bool FakeDtlsServer::endSession (Ending ending, int timeoutMs)
+{
+    int ended = 0, done = 0;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ended = sessionsEnded;
+        done = endingsDone;
+    }
+
+    endingRequest = 1 + static_cast<int> (ending);
+    waitUntil ([&] { return endingsDone > done; }, timeoutMs);
+
+    const std::lock_guard<std::mutex> guard (lock);
+    return sessionsEnded > ended;
+}
+
 std::vector<int> FakeDtlsServer::getSilentRecordTypes() const
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -315,8 +332,32 @@ void FakeDtlsServer::run()
         }
     };
 
+    // Ends an established session the way the test asked for; the alert leaves before the client is forgotten.
+    auto endOnRequest = [&]
+    {
+        const int request = endingRequest.exchange (0);
+
+        if (request == 0)
+            return;
+
+        const bool wasUp = s.hasPeer && s.established;
+
+        if (wasUp)
+        {
+            if (request == 1 + static_cast<int> (Ending::closeNotification))
+                mbedtls_ssl_close_notify (&s.ssl);
+            else
+                mbedtls_ssl_send_alert_message (&s.ssl, MBEDTLS_SSL_ALERT_LEVEL_FATAL, MBEDTLS_SSL_ALERT_MSG_INTERNAL_ERROR);
+
+            s.forgetPeer();
+        }
+
+        record ([&] { sessionsEnded += wasUp ? 1 : 0; ++endingsDone; });
+    };
+
     while (running)
     {
+        endOnRequest();
         const int ready = socket->waitUntilReady (true, 20);
 
         if (ready <= 0)

@@ -33,6 +33,17 @@ public:
     bool start (int port, const juce::String& address = "127.0.0.1");
     void stop();
 
+    /** How the server may end an established session of its own accord. */
+    enum class Ending
+    {
+        closeNotification,
+        fatalAlert
+    };
+
+    /** Ends the current session with a close notification or a fatal alert and forgets the client, as a
+        restarted bridge would; a later hello starts a new session. False when no session was up. */
+    bool endSession (Ending ending, int timeoutMs = 2000);
+
     /** Called on the server's thread with each decrypted packet, after it has been recorded. */
     void setPacketCallback (std::function<void (const juce::MemoryBlock&)> callback);
 
@@ -63,6 +74,7 @@ private:
     std::thread thread;
     std::atomic<bool> running { false };
     std::atomic<bool> silent { false };
+    std::atomic<int> endingRequest { 0 };  // 0 none, else 1 + the Ending, taken by the server's thread
 
     mutable std::mutex lock;
     mutable std::condition_variable changed;
@@ -72,6 +84,8 @@ private:
     int handshakes = 0;
     int failedHandshakes = 0;
     int closeNotifies = 0;
+    int sessionsEnded = 0;
+    int endingsDone = 0;
 };
 
 } // namespace korvalin::test
