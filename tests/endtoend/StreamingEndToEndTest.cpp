@@ -213,9 +213,10 @@ TEST_F (StreamingEndToEnd, PacketsFlowAtFiftyPerSecondAndFollowTheMusic)
     }
     EXPECT_GE (consecutive, static_cast<int> (loud.size()) * 9 / 10);   // the newest packet may replace a waiting one
 
+    // Once the music stops the lights settle dark: a second's worth of packets in a row stays dim.
     firstAudio->play (AudioThread::silence);
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
-    const auto quiet = recorder->collectFor (std::chrono::milliseconds (1000));
+    test::waitFor ([&] { return test::PacketRecorder::meanBrightness (recorder->newest (50)) < 1000.0; }, 15000);
+    const auto quiet = recorder->newest (50);
 
     const auto loudMean = test::PacketRecorder::meanBrightness (loud);
     const auto quietMean = test::PacketRecorder::meanBrightness (quiet);
@@ -262,8 +263,16 @@ TEST_F (StreamingEndToEnd, InstancesMergeByTheirPolicies)
     struct Case { float policy; const char* name; bool firstLightsRed; };
     for (const auto& c : { Case { 0.0f, "Max", false }, Case { 2.0f, "Priority", true } })
     {
+        // The policy reaches the bus with the second instance's next audio block; wait until it shows.
         setParameter (*second, "mergePolicy", c.policy);
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        test::waitFor ([&]
+        {
+            const auto last = recorder->newest (10);
+            return last.size() == 10 && std::all_of (last.begin(), last.end(), [&] (const auto& p)
+            {
+                return isRed (p.packet.lights[0]) == c.firstLightsRed;
+            });
+        }, 10000);
         const auto window = recorder->collectFor (std::chrono::milliseconds (1000));
         ASSERT_FALSE (window.empty());
 
@@ -289,17 +298,24 @@ TEST_F (StreamingEndToEnd, IdentifyFlashesOneLightWhiteForFiftyTicks)
     secondAudio->play (AudioThread::groove);
     connect();
 
-    const auto start = Clock::now();
-    first->identifyChannel (1);
-    std::this_thread::sleep_for (std::chrono::milliseconds (2000));
-    const auto window = recorder->since (start);
-
-    int white = 0;
-    for (const auto& p : window)
+    const auto isWhite = [] (const test::TimedPacket& p)
     {
         const auto& light = p.packet.lights[1];
-        white += (light.x == flashWhiteX && light.y == flashWhiteY && light.brightness == 65535) ? 1 : 0;
-    }
+        return light.x == flashWhiteX && light.y == flashWhiteY && light.brightness == 65535;
+    };
+
+    // Wait until the flash has come and gone: white packets, then ten that are not.
+    const auto start = Clock::now();
+    first->identifyChannel (1);
+    ASSERT_TRUE (test::waitFor ([&]
+    {
+        const auto window = recorder->since (start);
+        const auto lastWhite = std::find_if (window.rbegin(), window.rend(), isWhite);
+        return lastWhite != window.rend() && std::distance (window.rbegin(), lastWhite) >= 10;
+    }, 10000));
+
+    const auto window = recorder->since (start);
+    const auto white = static_cast<int> (std::count_if (window.begin(), window.end(), isWhite));
 
     // Fifty ticks; a packet waiting for the worker can be replaced by the next, so a few may not arrive.
     EXPECT_LE (white, 50);

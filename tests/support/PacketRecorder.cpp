@@ -31,6 +31,13 @@ std::vector<TimedPacket> PacketRecorder::since (Clock::time_point start) const
     return result;
 }
 
+std::vector<TimedPacket> PacketRecorder::newest (size_t count) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto first = packets.size() > count ? packets.end() - static_cast<std::ptrdiff_t> (count) : packets.begin();
+    return { first, packets.end() };
+}
+
 std::vector<TimedPacket> PacketRecorder::collectFor (std::chrono::milliseconds span) const
 {
     const auto start = Clock::now();

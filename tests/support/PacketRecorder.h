@@ -29,6 +29,9 @@ public:
 
     std::vector<TimedPacket> since (Clock::time_point start) const;
 
+    /** The last `count` packets received (fewer when fewer arrived), oldest first. */
+    std::vector<TimedPacket> newest (size_t count) const;
+
     /** Waits for `span` and returns what arrived meanwhile. */
     std::vector<TimedPacket> collectFor (std::chrono::milliseconds span) const;
 
