@@ -235,17 +235,23 @@ TEST_F (StandaloneProgram, SysAudioMakesTheLightsFollowWhatTheComputerPlays)
     ASSERT_TRUE (bridge.getStream().waitForPackets (10, 10000));
     ASSERT_TRUE (window.clickInEditor (sysAudioX, buttonRowY));
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
-    const auto before = test::PacketRecorder::meanBrightness (recorder->collectFor (std::chrono::milliseconds (1000)));
+    // The mean brightness of the last second's packets.
+    const auto second = [this] { return test::PacketRecorder::meanBrightness (recorder->newest (50)); };
 
+    // Nothing plays yet: the lights are dim.
+    test::waitFor ([&] { return second() < 1000.0; }, 15000);
+    const auto before = second();
+
+    // A tone on the speakers lights them up once the capture and the analysis have caught it ...
     auto player = sound.playTone ("speakers", 110.0, 0.7f);
     ASSERT_NE (player, nullptr);
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
-    const auto playing = test::PacketRecorder::meanBrightness (recorder->collectFor (std::chrono::milliseconds (1500)));
+    test::waitFor ([&] { return second() > 5000.0; }, 15000);
+    const auto playing = second();
     player.reset();
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (2000));
-    const auto after = test::PacketRecorder::meanBrightness (recorder->collectFor (std::chrono::milliseconds (1000)));
+    // ... and they settle dark again after it stops.
+    test::waitFor ([&] { return second() < 1000.0; }, 15000);
+    const auto after = second();
 
     RecordProperty ("mean_brightness_before", std::to_string (before));
     RecordProperty ("mean_brightness_playing", std::to_string (playing));
