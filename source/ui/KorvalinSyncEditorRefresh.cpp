@@ -176,7 +176,7 @@ void KorvalinSyncEditor::updateStatusLine()
     // With nothing calling the processor, "Sys Audio" analyses nothing however well the capture runs.
     if (sysAudioButton.isVisible() && noAudioCallbacks && processor.systemAudioEnabled.load (std::memory_order_acquire))
     {
-        statusLabel.setText (makeNoAudioDeviceLine(), juce::dontSendNotification);
+        showStatusLine (statusLabel, makeNoAudioDeviceLine());
         return;
     }
 

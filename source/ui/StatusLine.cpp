@@ -19,7 +19,7 @@ juce::String makeStatusLine (StreamState state, const juce::String& busStatus, i
 
 juce::String makeNoAudioDeviceLine()
 {
-    return "no audio device open: pick one in Options > Audio/MIDI Settings";
+    return "no audio device   |   Options > Audio/MIDI Settings";
 }
 
 } // namespace korvalin

@@ -5,6 +5,7 @@
 #include "support/ScopedUserHome.h"
 #include "support/UdpRelay.h"
 #include "support/WaitFor.h"
+#include "ui/StatusLineFit.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ protected:
         return held ? static_cast<int> (juce::Time::getMillisecondCounter() - start) : -1;
     }
 
-    juce::String status() const { return access->statusLabel().getText(); }
+    juce::String status() const { return getStatusLineText (access->statusLabel()); }
     bool showsConnected() const { return status().startsWith ("STREAMING | bridge connected"); }
 
     std::string peerOutput() const

@@ -6,6 +6,7 @@
 #include "ui/AudioCallbackWatch.h"
 #include "ui/BrandColours.h"
 #include "ui/StatusLine.h"
+#include "ui/StatusLineFit.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
     }
 
     juce::TextButton& button() { return access->sysAudioButton(); }
-    juce::String status() { return access->statusLabel().getText(); }
+    juce::String status() { return getStatusLineText (access->statusLabel()); }
     juce::Colour captionColour() { return button().findColour (juce::TextButton::textColourOffId); }
 
     /** Refreshes (as the vertical blank would) until the caption reads `caption`. */

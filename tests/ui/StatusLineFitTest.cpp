@@ -14,6 +14,7 @@ const juce::String idleLine = makeStatusLine (StreamState::idle, {}, 1);
 const juce::String streamingLine = makeStatusLine (StreamState::connected, {}, 1);
 const juce::String busyStreamingLine = makeStatusLine (StreamState::connected, {}, 12);
 const juce::String connectingLine = makeStatusLine (StreamState::connecting, "no session yet", 2);
+const juce::String noAudioDeviceLine = makeNoAudioDeviceLine();
 
 TEST (StatusLineFit, OneLineWhereItFitsElseTwoBeforeTheInstanceCount)
 {
@@ -53,7 +54,7 @@ TEST (StatusLineFit, StatusTextsFitTheirBoxAtEveryAllowedSize)
         auto& label = editor.access.statusLabel();
         const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
 
-        for (const auto& line : { idleLine, streamingLine, busyStreamingLine, connectingLine })
+        for (const auto& line : { idleLine, streamingLine, busyStreamingLine, connectingLine, noAudioDeviceLine })
         {
             showStatusLine (label, line);
             const auto what = juce::String (size.width) + " x " + juce::String (size.height) + ": " + line;
