@@ -245,6 +245,9 @@ void TuneComponent::askForPresetNameAndSave()
     // The window deletes itself when dismissed; the panel may be gone by then if its editor closed.
     juce::Component::SafePointer<TuneComponent> panel (this);
     juce::Component::SafePointer<SavePresetWindow> alert (shown);
+
+    // Told before it is shown, the window manager treats the window as Tune's from the start, focus included.
+    keepAboveOpener (*shown, *this);
     shown->show ([panel, alert] (int result)
     {
         if (result != 1 || panel == nullptr || alert == nullptr)
@@ -252,8 +255,6 @@ void TuneComponent::askForPresetNameAndSave()
 
         panel->savePresetNamed (alert->getTypedName());
     });
-
-    keepAboveOpener (*shown, *this);
 }
 
 void TuneComponent::savePresetNamed (const juce::String& typedName)
