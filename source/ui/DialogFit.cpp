@@ -5,8 +5,8 @@ namespace korvalin
 
 namespace
 {
-    /** Watches a new dialog until its window manager reports the frame it gave it, moves the dialog inside the
-        usable area if that frame pushed it out, and deletes itself; also when the dialog goes first. */
+    /** Watches a new dialog until its window manager has framed and placed it, moves the dialog inside the
+        usable area whenever that frame pushes it out, and deletes itself; also when the dialog goes first. */
     class FramePlacementWatch final : private juce::Timer, private juce::ComponentListener
     {
     public:
@@ -20,27 +20,57 @@ namespace
         // The frame is announced by a window property, which the framework takes without telling any
         // component, so it is looked for a few times a second; without a window manager none ever comes.
         static constexpr int pollMilliseconds = 50;
-        static constexpr juce::uint32 giveUpMilliseconds = 5000;
+        static constexpr juce::uint32 giveUpMilliseconds = 10000;
 
         void timerCallback() override
         {
-            auto* peer = dialog.getPeer();
-            const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
-
-            if (frame && (frame->getTopAndBottom() > 0 || frame->getLeftAndRight() > 0))
+            if (fitToFrame() && movedSinceFramed)
             {
-                const auto bounds = dialog.getBounds();
-                const auto fitted = fitDialogContentBounds (bounds, getUsableDisplayArea (&dialog), *frame);
-
-                if (fitted != bounds)
-                    dialog.setBounds (fitted);
-
                 finish();
                 return;
             }
 
             if (juce::Time::getMillisecondCounter() - started > giveUpMilliseconds)
                 finish();
+        }
+
+        /** A window manager announces the frame before it moves the window to where it places it, and on a
+            busy machine the move can come well after: the watch ends only once the dialog, framed, has been
+            moved and lies inside. The move is fitted on the next poll, as the framework does not pass bounds
+            set while it reports the window manager's move on to the display. */
+        void componentMovedOrResized (juce::Component&, bool, bool) override
+        {
+            if (findFrame())
+                movedSinceFramed = true;
+        }
+
+        juce::ComponentPeer::OptionalBorderSize findFrame() const
+        {
+            auto* peer = dialog.getPeer();
+            const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+
+            if (! frame || (frame->getTopAndBottom() == 0 && frame->getLeftAndRight() == 0))
+                return {};
+
+            return frame;
+        }
+
+        /** Moves the framed dialog back inside the usable area where needed; true when it lies inside as it is,
+            false while no frame is known. */
+        bool fitToFrame()
+        {
+            const auto frame = findFrame();
+
+            if (! frame)
+                return false;
+
+            const auto bounds = dialog.getBounds();
+            const auto fitted = fitDialogContentBounds (bounds, getUsableDisplayArea (&dialog), *frame);
+
+            if (fitted != bounds)
+                dialog.setBounds (fitted);
+
+            return fitted == bounds;
         }
 
         void componentBeingDeleted (juce::Component&) override { finish(); }
@@ -53,6 +83,7 @@ namespace
         }
 
         juce::Component& dialog;
+        bool movedSinceFramed = false;
         const juce::uint32 started = juce::Time::getMillisecondCounter();
     };
 }

@@ -38,9 +38,15 @@ done
 if [ -n "${KORVALIN_WINDOW_MANAGER:-}" ] && command -v "$KORVALIN_WINDOW_MANAGER" >/dev/null; then
     HOME="$work" "$KORVALIN_WINDOW_MANAGER" --sm-disable >"$work/wm.log" 2>&1 &
     wm=$!
-    # A window manager names its check window on the root once it manages the screen.
+    # A window manager names its check window on the root once it manages the screen. Tests that need one
+    # skip on a display without it, so one that does not come up (30 s on a busy machine) fails the run.
     tries=0
-    while ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && [ "$tries" -lt 200 ]; do
+    while ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+        if [ "$tries" -ge 600 ] || ! kill -0 "$wm" 2>/dev/null; then
+            echo "the window manager $KORVALIN_WINDOW_MANAGER did not start on the display:" >&2
+            cat "$work/wm.log" >&2
+            exit 1
+        fi
         sleep 0.05
         tries=$((tries + 1))
     done
