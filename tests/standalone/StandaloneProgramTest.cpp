@@ -8,8 +8,11 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitFor.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -63,17 +66,73 @@ struct ProgramWindow
 
     bool isValid() const { return id.isNotEmpty(); }
 
+    /** Where the editor's top left corner lies inside the window. */
+    juce::Point<int> getEditorOrigin() const
+    {
+        const auto border = (width - editorWidth) / 2;
+        return { border, height - border - editorHeight };
+    }
+
+    /** Moves the pointer to a point given in the editor's own coordinates. */
+    bool moveInEditor (int x, int y) const
+    {
+        const auto point = getEditorOrigin().translated (x, y);
+        return runCommand ({ "xdotool", "mousemove", "--window", id, juce::String (point.x), juce::String (point.y) })
+                   .isEmpty();
+    }
+
     /** Clicks at a point given in the editor's own coordinates. */
     bool clickInEditor (int x, int y) const
     {
-        const auto border = (width - editorWidth) / 2;
-        const auto editorTop = height - border - editorHeight;
-        const auto moved = runCommand ({ "xdotool", "mousemove", "--window", id, juce::String (border + x),
-                                         juce::String (editorTop + y) });
+        const auto moved = moveInEditor (x, y);
         juce::Thread::sleep (100);
-        return runCommand ({ "xdotool", "click", "1" }).isEmpty() && moved.isEmpty();
+        return runCommand ({ "xdotool", "click", "1" }).isEmpty() && moved;
+    }
+
+    /** Counts the pixels that `matches` accepts in an area given in the editor's own coordinates, as the
+        window shows them now; -1 when the window could not be read. */
+    template <typename Match>
+    int countPixelsInEditor (juce::Rectangle<int> area, Match matches) const
+    {
+        const auto origin = getEditorOrigin();
+        const auto file = juce::File::createTempFile ("window.png");
+        const auto crop = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight())
+                        + "+" + juce::String (origin.x + area.getX()) + "+" + juce::String (origin.y + area.getY());
+
+        juce::ChildProcess grab;
+        juce::Image image;
+        if (grab.start (juce::StringArray { "import", "-window", id, "-crop", crop, "+repage", "png:" + file.getFullPathName() }, 0)
+            && grab.waitForProcessToFinish (10000) && grab.getExitCode() == 0)
+            image = juce::ImageFileFormat::loadFrom (file);
+        file.deleteFile();
+
+        if (! image.isValid())
+            return -1;
+
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (matches (image.getPixelAt (x, y)))
+                    ++count;
+        return count;
     }
 };
+
+// Areas of the editor at its initial size: the buttons' captions and the right part of the status line,
+// which the short idle line leaves empty and the longer hints fill.
+const juce::Rectangle<int> connectCaptionArea { 24, 508, 72, 24 }, sysAudioCaptionArea { 306, 508, 74, 24 },
+                           statusLineTailArea { 470, 504, 150, 32 };
+
+bool isCyanText (juce::Colour c) { return c.getBlue() > 150 && c.getGreen() > 120 && c.getRed() < c.getBlue() / 2; }
+bool isGreenText (juce::Colour c) { return c.getGreen() > 150 && c.getRed() < c.getGreen() / 3 && c.getBlue() < c.getGreen() * 3 / 4; }
+bool isLitText (juce::Colour c) { return std::max ({ c.getRed(), c.getGreen(), c.getBlue() }) > 110; }
+
+/** True when the window shows at least a few pixels of the kind `matches` accepts in `area`. */
+template <typename Match>
+bool shows (const ProgramWindow& window, juce::Rectangle<int> area, Match matches)
+{
+    return window.countPixelsInEditor (area, matches) >= 8;
+}
 
 // Centres of the buttons and of the update notice at the editor's initial size.
 constexpr int connectX = 60, sysAudioX = 343, buttonRowY = 520;
@@ -149,7 +208,9 @@ protected:
         ASSERT_TRUE (program.start (launcher, 0));
         ASSERT_TRUE (test::waitFor ([this] { window = ProgramWindow::find(); return window.isValid(); }, 20000))
             << "no \"Korvalin Sync\" window appeared";
-        juce::Thread::sleep (500);   // let the first layout and paint settle before clicking
+        // A click counts only once the editor is laid out and shown; its painted Connect caption tells.
+        ASSERT_TRUE (test::waitFor ([this] { return shows (window, connectCaptionArea, isCyanText); }, 20000))
+            << "the editor never painted its Connect button";
     }
 
     test::ScopedUserHome home;
@@ -203,18 +264,25 @@ TEST_F (StandaloneProgram, StartsWithADamagedBridgeFileRefusesItAndConnectsOnceI
     startProgram();
     ASSERT_TRUE (program.isRunning());
 
+    // A refused Connect shows a hint on the status line for a few seconds. The file is swapped only once the
+    // previous hint has gone, and a click counts as handled once its own hint shows, so each click reads the
+    // file written for it.
+    const auto hintPixels = [this] { return window.countPixelsInEditor (statusLineTailArea, isLitText); };
     for (const auto& hostile : hostileFiles)
     {
         SCOPED_TRACE (hostile.fault);
+        ASSERT_TRUE (test::waitFor ([&] { const auto n = hintPixels(); return n >= 0 && n < 8; }, 20000))
+            << "the status line still shows a hint";
         ASSERT_TRUE (bridgeFile.replaceWithData (hostile.bytes.getData(), hostile.bytes.getSize()));
         ASSERT_TRUE (window.clickInEditor (connectX, buttonRowY));
+        ASSERT_TRUE (test::waitFor ([&] { return hintPixels() >= 8; }, 10000)) << "Connect showed no hint";
         ASSERT_TRUE (program.isRunning());
     }
 
     EXPECT_TRUE (bridge.getStream().getPackets().empty());
     EXPECT_TRUE (bridge.getRequests().empty()) << "a damaged file starts nothing";
 
-    // The clicks are handled in order: once the good file's Connect streams, every earlier one was refused.
+    // Every earlier click was handled and refused: the good file's Connect is the one that streams.
     ASSERT_TRUE (bridgeFile.replaceWithText (good));
     ASSERT_TRUE (window.clickInEditor (connectX, buttonRowY));
     EXPECT_TRUE (bridge.getStream().waitForPackets (10, 10000)) << "no stream after Connect";
@@ -234,6 +302,9 @@ TEST_F (StandaloneProgram, SysAudioMakesTheLightsFollowWhatTheComputerPlays)
     ASSERT_TRUE (window.clickInEditor (connectX, buttonRowY));
     ASSERT_TRUE (bridge.getStream().waitForPackets (10, 10000));
     ASSERT_TRUE (window.clickInEditor (sysAudioX, buttonRowY));
+    ASSERT_TRUE (window.moveInEditor (connectX, 10));   // no tooltip over the caption
+    ASSERT_TRUE (test::waitFor ([this] { return shows (window, sysAudioCaptionArea, isGreenText); }, 15000))
+        << "Sys Audio never showed its capture running";
 
     // The mean brightness of the last second's packets.
     const auto second = [this] { return test::PacketRecorder::meanBrightness (recorder->newest (50)); };
@@ -262,6 +333,10 @@ TEST_F (StandaloneProgram, SysAudioMakesTheLightsFollowWhatTheComputerPlays)
 
     // Switched off, the program analyses its own (muted) input again: a tone on the speakers shows nothing.
     ASSERT_TRUE (window.clickInEditor (sysAudioX, buttonRowY));
+    ASSERT_TRUE (window.moveInEditor (connectX, 10));
+    ASSERT_TRUE (test::waitFor ([this] { const auto n = window.countPixelsInEditor (sysAudioCaptionArea, isGreenText);
+                                         return n >= 0 && n < 8; }, 15000))
+        << "Sys Audio stayed on";
     player = sound.playTone ("speakers", 110.0, 0.7f);
     std::this_thread::sleep_for (std::chrono::milliseconds (1500));
     EXPECT_LT (test::PacketRecorder::meanBrightness (recorder->collectFor (std::chrono::milliseconds (1000))), 1000.0);
