@@ -54,23 +54,31 @@ struct ProgramWindow
         {
             if (candidate.trim().isEmpty())
                 continue;
-            const auto geometry = runCommand ({ "xdotool", "getwindowgeometry", candidate.trim() });
-            const auto size = geometry.fromFirstOccurrenceOf ("Geometry:", false, false).trim();
-            const auto w = size.upToFirstOccurrenceOf ("x", false, false).getIntValue();
-            const auto h = size.fromFirstOccurrenceOf ("x", false, false).getIntValue();
-            if (w >= editorWidth && h >= editorHeight && w * h > best.width * best.height)
-                best = { candidate.trim(), w, h };
+            const auto size = readSize (candidate.trim());
+            if (size.x >= editorWidth && size.y >= editorHeight && size.x * size.y > best.width * best.height)
+                best = { candidate.trim(), size.x, size.y };
         }
         return best;
     }
 
+    /** The window's current width and height. */
+    static juce::Point<int> readSize (const juce::String& windowId)
+    {
+        const auto geometry = runCommand ({ "xdotool", "getwindowgeometry", windowId });
+        const auto size = geometry.fromFirstOccurrenceOf ("Geometry:", false, false).trim();
+        return { size.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+                 size.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+    }
+
     bool isValid() const { return id.isNotEmpty(); }
 
-    /** Where the editor's top left corner lies inside the window. */
+    /** Where the editor's top left corner lies inside the window now. The window grows when the framework
+        adds its bar about the muted input, once the audio device has opened, so the size is read each time. */
     juce::Point<int> getEditorOrigin() const
     {
-        const auto border = (width - editorWidth) / 2;
-        return { border, height - border - editorHeight };
+        const auto size = readSize (id);
+        const auto border = (size.x - editorWidth) / 2;
+        return { border, size.y - border - editorHeight };
     }
 
     /** Moves the pointer to a point given in the editor's own coordinates. */
