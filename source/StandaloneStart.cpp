@@ -1,4 +1,4 @@
-#include "platform/AudioDeviceProbeMessages.h"
+#include "platform/audio/AudioDeviceProbeMessages.h"
 
 namespace
 {

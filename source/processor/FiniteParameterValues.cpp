@@ -1,4 +1,4 @@
-#include "FiniteParameterValues.h"
+#include "processor/FiniteParameterValues.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,7 @@
-#include "KorvalinSyncProcessor.h"
-#include "ParameterIds.h"
-#include "ui/KorvalinSyncEditor.h"
+#include "processor/KorvalinSyncProcessor.h"
+#include "processor/ParameterIds.h"
+// The one include of a folder above this one: the plug-in framework asks the processor for its window.
+#include "ui/editor/KorvalinSyncEditor.h"
 
 namespace korvalin
 {

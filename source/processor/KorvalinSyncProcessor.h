@@ -1,18 +1,18 @@
 #pragma once
 
-#include "AnalysisFrame.h"
-#include "BandConfig.h"
-#include "BandStage.h"
-#include "ChannelMap.h"
-#include "Palette.h"
-#include "NoveltyDetector.h"
-#include "SectionClassifier.h"
-#include "SpectrumStage.h"
-#include "SystemAudioCapture.h"
-#include "TempoTracker.h"
-#include "TransientDetector.h"
-#include "TripleBuffer.h"
-#include "engine/KorvalinBus.h"
+#include "engine/bus/KorvalinBus.h"
+#include "processor/analysis/BandStage.h"
+#include "processor/analysis/NoveltyDetector.h"
+#include "processor/analysis/SectionClassifier.h"
+#include "processor/analysis/SpectrumStage.h"
+#include "processor/analysis/TempoTracker.h"
+#include "processor/analysis/TransientDetector.h"
+#include "processor/capture/SystemAudioCapture.h"
+#include "records/AnalysisFrame.h"
+#include "records/BandConfig.h"
+#include "records/ChannelMap.h"
+#include "records/Palette.h"
+#include "records/TripleBuffer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

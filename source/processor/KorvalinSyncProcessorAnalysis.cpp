@@ -1,5 +1,5 @@
-#include "KorvalinSyncProcessor.h"
-#include "OnePoleCoefficients.h"
+#include "processor/KorvalinSyncProcessor.h"
+#include "processor/analysis/OnePoleCoefficients.h"
 
 #include <algorithm>
 #include <cmath>

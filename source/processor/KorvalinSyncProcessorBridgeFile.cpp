@@ -1,6 +1,6 @@
-#include "KorvalinSyncProcessor.h"
-#include "BridgeFileChannelCount.h"
-#include "ProductFolder.h"
+#include "processor/KorvalinSyncProcessor.h"
+#include "processor/files/BridgeFileChannelCount.h"
+#include "processor/files/ProductFolder.h"
 
 namespace korvalin
 {

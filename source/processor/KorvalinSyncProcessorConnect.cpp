@@ -1,6 +1,6 @@
-#include "BridgeFileReading.h"
-#include "KorvalinSyncProcessor.h"
-#include "SavedBridgeSettings.h"
+#include "processor/KorvalinSyncProcessor.h"
+#include "processor/files/BridgeFileReading.h"
+#include "processor/files/SavedBridgeSettings.h"
 
 namespace korvalin
 {

@@ -1,9 +1,9 @@
-#include "KorvalinSyncProcessor.h"
-#include "FileReplacement.h"
-#include "ProductFolder.h"
-#include "SafeXmlReading.h"
-#include "StaleTemporaryFiles.h"
-#include "Utf8Text.h"
+#include "processor/KorvalinSyncProcessor.h"
+#include "processor/files/FileReplacement.h"
+#include "processor/files/ProductFolder.h"
+#include "processor/files/SafeXmlReading.h"
+#include "processor/files/StaleTemporaryFiles.h"
+#include "records/text/Utf8Text.h"
 
 namespace korvalin
 {

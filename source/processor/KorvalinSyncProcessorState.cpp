@@ -1,11 +1,11 @@
-#include "KorvalinSyncProcessor.h"
-#include "BandConfigText.h"
-#include "ChannelMapText.h"
-#include "FiniteParameterValues.h"
-#include "PaletteText.h"
-#include "SafeXmlReading.h"
-#include "StatePropertyIds.h"
-#include "Utf8Text.h"
+#include "processor/FiniteParameterValues.h"
+#include "processor/KorvalinSyncProcessor.h"
+#include "processor/StatePropertyIds.h"
+#include "processor/files/SafeXmlReading.h"
+#include "records/text/BandConfigText.h"
+#include "records/text/ChannelMapText.h"
+#include "records/text/PaletteText.h"
+#include "records/text/Utf8Text.h"
 
 namespace korvalin
 {

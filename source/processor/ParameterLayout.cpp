@@ -1,5 +1,5 @@
-#include "KorvalinSyncProcessor.h"
-#include "ParameterIds.h"
+#include "processor/KorvalinSyncProcessor.h"
+#include "processor/ParameterIds.h"
 
 namespace korvalin
 {

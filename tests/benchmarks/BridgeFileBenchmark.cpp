@@ -1,6 +1,6 @@
 #include "processor/KorvalinSyncProcessor.h"
+#include "processor/files/BridgeFile.h"
 #include "support/ScopedUserHome.h"
-#include "ui/BridgeFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "engine/KorvalinBus.h"
+#include "engine/bus/KorvalinBus.h"
 #include "support/LoopbackBridgeSettings.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
-#include "engine/InstanceBandColours.h"
-#include "engine/HueStreamEncoder.h"
-#include "engine/InstanceSlot.h"
-#include "engine/LightRendering.h"
+#include "engine/bridge/HueStreamEncoder.h"
+#include "engine/bus/InstanceBandColours.h"
+#include "engine/bus/InstanceSlot.h"
+#include "engine/render/LightRendering.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "processor/RealFft.h"
-#include "processor/SpectrumStage.h"
-#include "processor/VectorLog1p.h"
+#include "processor/analysis/RealFft.h"
+#include "processor/analysis/SpectrumStage.h"
+#include "processor/analysis/VectorLog1p.h"
 #include "support/SignalGenerators.h"
 
 #include <juce_dsp/juce_dsp.h>

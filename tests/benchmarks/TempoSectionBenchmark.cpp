@@ -1,6 +1,6 @@
-#include "processor/NoveltyDetector.h"
-#include "processor/SectionClassifier.h"
-#include "processor/TempoTracker.h"
+#include "processor/analysis/NoveltyDetector.h"
+#include "processor/analysis/SectionClassifier.h"
+#include "processor/analysis/TempoTracker.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "engine/BridgeRequests.h"
-#include "engine/HttpsClient.h"
+#include "engine/bridge/BridgeRequests.h"
+#include "engine/bridge/HttpsClient.h"
 #include "support/FakeBridgeFixture.h"
 
 #include <gtest/gtest.h>

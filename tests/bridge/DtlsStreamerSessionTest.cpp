@@ -1,5 +1,5 @@
-#include "engine/DtlsStreamer.h"
-#include "engine/HueStreamEncoder.h"
+#include "engine/bridge/DtlsStreamer.h"
+#include "engine/bridge/HueStreamEncoder.h"
 #include "support/FakeBridgeFixture.h"
 #include "support/HueStreamDecoder.h"
 #include "support/WaitFor.h"

@@ -1,4 +1,4 @@
-#include "engine/HttpsClient.h"
+#include "engine/bridge/HttpsClient.h"
 #include "support/FakeBridgeFixture.h"
 #include "support/WaitFor.h"
 

@@ -1,5 +1,5 @@
-#include "engine/DtlsStreamer.h"
-#include "engine/HueStreamEncoder.h"
+#include "engine/bridge/DtlsStreamer.h"
+#include "engine/bridge/HueStreamEncoder.h"
 #include "support/IsolatedNetwork.h"
 #include "support/OpensslServer.h"
 #include "support/WaitFor.h"

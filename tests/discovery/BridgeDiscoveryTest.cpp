@@ -1,4 +1,4 @@
-#include "engine/BridgeDiscovery.h"
+#include "engine/discovery/BridgeDiscovery.h"
 #include "support/FakeMdnsResponder.h"
 #include "support/FakeSsdpResponder.h"
 #include "support/IsolatedNetwork.h"

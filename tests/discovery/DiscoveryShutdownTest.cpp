@@ -1,9 +1,9 @@
-#include "engine/BridgeDiscovery.h"
+#include "engine/discovery/BridgeDiscovery.h"
 #include "support/FakeMdnsResponder.h"
 #include "support/FakeSsdpResponder.h"
 #include "support/IsolatedNetwork.h"
 #include "support/WaitFor.h"
-#include "ui/PanelWorkers.h"
+#include "ui/panels/PanelWorkers.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,4 +1,4 @@
-#include "engine/MdnsBridgeBrowser.h"
+#include "engine/discovery/MdnsBridgeBrowser.h"
 #include "support/FakeMdnsResponder.h"
 #include "support/IsolatedNetwork.h"
 

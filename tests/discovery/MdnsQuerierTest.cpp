@@ -1,4 +1,4 @@
-#include "platform/MdnsQuerier.h"
+#include "platform/net/MdnsQuerier.h"
 #include "support/FakeMdnsResponder.h"
 #include "support/IsolatedNetwork.h"
 #include "support/WaitFor.h"

@@ -1,4 +1,4 @@
-#include "engine/KorvalinBus.h"
+#include "engine/bus/KorvalinBus.h"
 #include "processor/KorvalinSyncProcessor.h"
 #include "support/FakeBridgeFixture.h"
 #include "support/HueStreamDecoder.h"

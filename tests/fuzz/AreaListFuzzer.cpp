@@ -1,6 +1,6 @@
-#include "engine/BridgeRequests.h"
+#include "engine/bridge/BridgeRequests.h"
 
-#include "engine/HttpsClient.h"
+#include "engine/bridge/HttpsClient.h"
 
 #include <cstddef>
 #include <cstdint>

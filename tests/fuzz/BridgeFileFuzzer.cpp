@@ -2,9 +2,9 @@
 // Whatever the file holds, reading ends promptly without overflow, and what is read stays in range.
 #include "FuzzUserHome.h"
 
-#include "processor/BridgeFileChannelCount.h"
-#include "processor/BridgeFileReading.h"
-#include "processor/SavedBridgeSettings.h"
+#include "processor/files/BridgeFileChannelCount.h"
+#include "processor/files/BridgeFileReading.h"
+#include "processor/files/SavedBridgeSettings.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#include "platform/DnsMessageParser.h"
-#include "platform/DnsName.h"
+#include "platform/net/DnsMessageParser.h"
+#include "platform/net/DnsName.h"
 
 #include <cstddef>
 #include <cstdint>

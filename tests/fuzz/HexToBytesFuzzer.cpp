@@ -1,6 +1,6 @@
-#include "engine/DtlsStreamer.h"
+#include "engine/bridge/DtlsStreamer.h"
 
-#include "engine/HttpsClient.h"
+#include "engine/bridge/HttpsClient.h"
 
 #include <cstddef>
 #include <cstdint>

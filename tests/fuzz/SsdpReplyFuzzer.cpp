@@ -1,4 +1,4 @@
-#include "engine/SsdpReplyParser.h"
+#include "engine/discovery/SsdpReplyParser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the processor's state loader and to the three string-property parsers.
 // The first byte picks the target; for the state loader it can also wrap the rest in a valid header,
 // so that the XML reading behind the header is reached as often as the header checks.
-#include "processor/BandConfigText.h"
-#include "processor/ChannelMapText.h"
 #include "processor/KorvalinSyncProcessor.h"
-#include "processor/PaletteText.h"
+#include "records/text/BandConfigText.h"
+#include "records/text/ChannelMapText.h"
+#include "records/text/PaletteText.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "processor/BandConfigText.h"
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/ParameterIds.h"
+#include "records/text/BandConfigText.h"
 #include "support/HostileFiles.h"
 #include "support/PluginLoader.h"
 

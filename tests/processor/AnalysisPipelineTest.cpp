@@ -1,6 +1,6 @@
 #include "processor/KorvalinSyncProcessor.h"
-#include "processor/OnePoleCoefficients.h"
 #include "processor/ParameterIds.h"
+#include "processor/analysis/OnePoleCoefficients.h"
 #include "support/AnalysisTestAccess.h"
 #include "support/ProcessorFeeding.h"
 #include "support/SignalGenerators.h"

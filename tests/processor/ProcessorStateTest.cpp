@@ -1,8 +1,8 @@
-#include "processor/BandConfigText.h"
-#include "processor/ChannelMapText.h"
 #include "processor/KorvalinSyncProcessor.h"
-#include "processor/PaletteText.h"
 #include "processor/ParameterIds.h"
+#include "records/text/BandConfigText.h"
+#include "records/text/ChannelMapText.h"
+#include "records/text/PaletteText.h"
 #include "support/ProcessorFeeding.h"
 #include "support/ScopedUserHome.h"
 

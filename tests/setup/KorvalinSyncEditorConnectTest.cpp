@@ -3,8 +3,8 @@
 #include "support/MessageLoop.h"
 #include "support/ScopedUserHome.h"
 #include "support/WaitFor.h"
-#include "ui/BrandColours.h"
-#include "ui/PairingComponent.h"
+#include "ui/look/BrandColours.h"
+#include "ui/setup/PairingComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "support/ScopedUserHome.h"
 #include "support/UdpRelay.h"
 #include "support/WaitFor.h"
-#include "ui/StatusLineFit.h"
+#include "ui/editor/StatusLineFit.h"
 
 #include <gtest/gtest.h>
 

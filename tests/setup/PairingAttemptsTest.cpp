@@ -1,5 +1,5 @@
 #include "support/FakeBridgeFixture.h"
-#include "ui/PairingAttempts.h"
+#include "ui/setup/PairingAttempts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 #include "PairingComponentTestAccess.h"
 
-#include "platform/UserDataProtection.h"
+#include "platform/system/UserDataProtection.h"
 #include "processor/KorvalinSyncProcessor.h"
+#include "processor/files/BridgeFile.h"
 #include "support/FakeBridgeFixture.h"
 #include "support/FakeMdnsResponder.h"
 #include "support/FakeSsdpResponder.h"
 #include "support/HostileFiles.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedUserHome.h"
-#include "ui/BrandColours.h"
-#include "ui/BridgeFile.h"
+#include "ui/look/BrandColours.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/PairingComponent.h"
+#include "ui/setup/PairingComponent.h"
 
 namespace korvalin
 {

@@ -1,6 +1,6 @@
 #include "support/DnsResponseWriter.h"
 
-#include "platform/DnsName.h"
+#include "platform/net/DnsName.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DnsMessage.h"
+#include "platform/net/DnsMessage.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "FakeHueBridge.h"
 
-#include "engine/BridgeTrustAnchor.h"
-#include "engine/DtlsStreamer.h"
-#include "ui/BridgeFile.h"
+#include "engine/bridge/BridgeTrustAnchor.h"
+#include "engine/bridge/DtlsStreamer.h"
+#include "processor/files/BridgeFile.h"
 
 #include <cstdlib>
 

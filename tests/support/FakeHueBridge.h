@@ -5,8 +5,8 @@
 #include "ScopedEnvironmentVariable.h"
 #include "TestCertificateAuthority.h"
 
-#include "engine/BridgeSettings.h"
-#include "engine/EntertainmentArea.h"
+#include "engine/bridge/BridgeSettings.h"
+#include "engine/bridge/EntertainmentArea.h"
 
 #include <juce_core/juce_core.h>
 

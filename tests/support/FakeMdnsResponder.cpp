@@ -1,7 +1,7 @@
 #include "support/FakeMdnsResponder.h"
 
-#include "platform/DnsMessageParser.h"
-#include "platform/DnsName.h"
+#include "platform/net/DnsMessageParser.h"
+#include "platform/net/DnsName.h"
 #include "support/DnsResponseWriter.h"
 
 namespace korvalin::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DnsMessage.h"
+#include "platform/net/DnsMessage.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LightFrame.h"
+#include "records/LightFrame.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,7 +2,7 @@
 
 #include "ScopedUserHome.h"
 #include "processor/KorvalinSyncProcessor.h"
-#include "ui/KorvalinSyncEditor.h"
+#include "ui/editor/KorvalinSyncEditor.h"
 
 #include <memory>
 

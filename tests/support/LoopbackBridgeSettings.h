@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BridgeSettings.h"
+#include "engine/bridge/BridgeSettings.h"
 
 namespace korvalin::test
 {

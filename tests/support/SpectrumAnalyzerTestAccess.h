@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/SpectrumAnalyzerComponent.h"
+#include "ui/spectrum/SpectrumAnalyzerComponent.h"
 
 #include <algorithm>
 

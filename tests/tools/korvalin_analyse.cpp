@@ -7,9 +7,9 @@
 // The file is analysed at its own sample rate in blocks of N samples (default 512). Without an
 // output file the CSV goes to standard output.
 
-#include "processor/BandConfigText.h"
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/ParameterIds.h"
+#include "records/text/BandConfigText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>

@@ -1,4 +1,4 @@
-#include "ui/BrowserAddress.h"
+#include "ui/update/BrowserAddress.h"
 
 #include <gtest/gtest.h>
 

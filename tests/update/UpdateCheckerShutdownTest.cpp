@@ -2,9 +2,9 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitFor.h"
-#include "ui/SharedUpdateChecker.h"
-#include "ui/UpdateChecker.h"
-#include "ui/UpdateService.h"
+#include "ui/update/SharedUpdateChecker.h"
+#include "ui/update/UpdateChecker.h"
+#include "ui/update/UpdateService.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -1,7 +1,7 @@
 #include "support/IsolatedNetwork.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitFor.h"
-#include "ui/UpdateChecker.h"
+#include "ui/update/UpdateChecker.h"
 
 #include <gtest/gtest.h>
 

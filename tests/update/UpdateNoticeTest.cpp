@@ -5,9 +5,9 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitFor.h"
-#include "ui/SharedUpdateChecker.h"
-#include "ui/UpdateNotice.h"
-#include "ui/UpdateService.h"
+#include "ui/update/SharedUpdateChecker.h"
+#include "ui/update/UpdateNotice.h"
+#include "ui/update/UpdateService.h"
 
 #include <gtest/gtest.h>
 

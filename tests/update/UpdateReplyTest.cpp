@@ -1,4 +1,4 @@
-#include "ui/UpdateReply.h"
+#include "ui/update/UpdateReply.h"
 
 #include <gtest/gtest.h>
 

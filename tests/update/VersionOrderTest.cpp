@@ -1,5 +1,5 @@
-#include "ui/UpdateService.h"
-#include "ui/VersionOrder.h"
+#include "ui/update/UpdateService.h"
+#include "ui/update/VersionOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,35 @@
+#include "processor/files/BridgeFileReading.h"
+#include "engine/bridge/StrictJson.h"
+#include "records/text/Utf8Text.h"
+
+namespace korvalin
+{
+
+bool bridgeFileCounts (const juce::File& file)
+{
+    return file != juce::File() && file.existsAsFile();
+}
+
+juce::var parseBridgeFileText (const juce::String& text)
+{
+    // The framework's reader recurses per level and overflows on long integers: only checked text reaches it.
+    if (text.getNumBytesAsUTF8() <= BridgeFileLimits::maxBytes && isStrictJson (text, BridgeFileLimits::maxDepth))
+    {
+        juce::var parsed;
+
+        if (juce::JSON::parse (text, parsed).wasOk() && parsed.getDynamicObject() != nullptr)
+            return parsed;
+    }
+
+    return juce::var (new juce::DynamicObject());
+}
+
+juce::var readBridgeFileObject (const juce::File& file)
+{
+    if (! bridgeFileCounts (file))
+        return juce::var (new juce::DynamicObject());
+
+    return parseBridgeFileText (loadFileAsWellFormedText (file, BridgeFileLimits::maxBytes));
+}
+
+} // namespace korvalin

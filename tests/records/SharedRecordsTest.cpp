@@ -1,0 +1,92 @@
+#include "records/BandConfig.h"
+#include "records/DefaultBandColours.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace korvalin
+{
+namespace
+{
+
+TEST (BandConfig, DefaultLayoutIsSixNamedBandsWithZeroedRest)
+{
+    const auto config = makeDefaultBandConfig();
+    ASSERT_EQ (config.count, 6);
+
+    const float edges[] { 20, 60, 250, 500, 2000, 6000, 20000 };
+    const char* names[] { "Sub", "Bass", "Low-Mid", "High-Mid", "Presence", "Brilliance" };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (config.bands[i].loHz, edges[i]);
+        EXPECT_EQ (config.bands[i].hiHz, edges[i + 1]);
+        EXPECT_STREQ (config.bands[i].name, names[i]);
+        EXPECT_STREQ (getDefaultBandName (i), names[i]);
+    }
+
+    for (int i = 6; i < maxBands; ++i)
+    {
+        EXPECT_EQ (config.bands[i].loHz, 0.0f);
+        EXPECT_EQ (config.bands[i].hiHz, 0.0f);
+        EXPECT_STREQ (config.bands[i].name, "");
+    }
+}
+
+TEST (BandConfig, NamesKeepAtMostFifteenBytesWithoutSplittingACharacter)
+{
+    struct Case { const char* input; const char* expected; };
+    const Case cases[] {
+        { "exactly15bytes!", "exactly15bytes!" },
+        { "sixteen bytes!!!", "sixteen bytes!!" },
+        { "fourteen bytes\xc3\xa9", "fourteen bytes" },             // é would end at byte 16
+        { "thirteen byte\xc3\xa9xyz", "thirteen byte\xc3\xa9" },     // é ends exactly at byte 15
+        { "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", // six euro signs
+          "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac" },
+        { "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        BandRange band;
+        setBandName (band, c.input);
+        EXPECT_STREQ (band.name, c.expected) << c.input;
+        EXPECT_EQ (band.name[15], '\0');
+    }
+}
+
+TEST (DefaultBandColours, IndexRuleSpreadsTheSixColours)
+{
+    auto indices = [] (int n)
+    {
+        std::vector<int> result;
+        for (int i = 0; i < n; ++i)
+            result.push_back (getDefaultColourIndex (i, n));
+        return result;
+    };
+
+    EXPECT_EQ (indices (6), (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
+    EXPECT_EQ (indices (12), (std::vector<int> { 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5 }));
+    EXPECT_EQ (indices (2), (std::vector<int> { 0, 3 }));
+    EXPECT_EQ (indices (1), (std::vector<int> { 0 }));
+    EXPECT_EQ (getDefaultColourIndex (3, 0), 5);   // n = 0 counts as 1, then clamped
+    EXPECT_EQ (getDefaultColourIndex (-1, 6), 0);
+}
+
+TEST (DefaultBandColours, TableEntries)
+{
+    const auto first = getDefaultColourEntry (0);
+    EXPECT_FLOAT_EQ (first.red, 0.71f);
+    EXPECT_FLOAT_EQ (first.green, 0.47f);
+    EXPECT_FLOAT_EQ (first.blue, 1.0f);
+
+    const auto last = getDefaultBandColour (11, 12);
+    EXPECT_FLOAT_EQ (last.red, 1.0f);
+    EXPECT_FLOAT_EQ (last.green, 0.08f);
+    EXPECT_FLOAT_EQ (last.blue, 0.58f);
+}
+
+} // namespace
+} // namespace korvalin
