@@ -92,8 +92,16 @@ struct ProgramWindow
     /** Clicks at a point given in the editor's own coordinates. */
     bool clickInEditor (int x, int y) const
     {
-        const auto moved = moveInEditor (x, y);
+        // The pointer is placed again when the window changed its size while it moved.
+        auto origin = getEditorOrigin();
+        auto moved = moveInEditor (x, y);
         juce::Thread::sleep (100);
+        for (auto now = getEditorOrigin(); now != origin; now = getEditorOrigin())
+        {
+            origin = now;
+            moved = moveInEditor (x, y);
+            juce::Thread::sleep (100);
+        }
         return runCommand ({ "xdotool", "click", "1" }).isEmpty() && moved;
     }
 
