@@ -3,6 +3,7 @@
 #include "support/KorvalinSyncEditorTestAccess.h"
 #include "support/LoopbackBridgeSettings.h"
 #include "support/MessageLoop.h"
+#include "support/SteppedBandLayout.h"
 #include "ui/panels/BandEditorComponent.h"
 #include "ui/panels/ChannelMatrixComponent.h"
 #include "ui/panels/DialogFit.h"
@@ -48,21 +49,6 @@ TEST (DialogFitPlacement, ContentIsMovedAndShrunkIntoTheUsableArea)
         EXPECT_EQ (fitted, c.expected) << c.content.toString() << " in " << c.area.toString();
         EXPECT_TRUE (c.area.contains (getDialogFrameAllowance().addedTo (fitted)));
     }
-}
-
-BandConfig makeLayout (int count)
-{
-    BandConfig layout;
-    layout.count = count;
-
-    for (int i = 0; i < count; ++i)
-    {
-        layout.bands[i].loHz = 20.0f + 100.0f * static_cast<float> (i);
-        layout.bands[i].hiHz = 120.0f + 100.0f * static_cast<float> (i);
-        setBandName (layout.bands[i], juce::String ("B") + juce::String (i + 1));
-    }
-
-    return layout;
 }
 
 /** Every child lies inside its parent's bounds: nothing is cut off at an edge. */
@@ -162,7 +148,7 @@ TEST_F (DialogFit, TuneOpensAtItsSizeWhereItFitsAndScrollsWhereNot)
 
     for (int bands = 1; bands <= 12; ++bands)
     {
-        processor->setBandConfig (makeLayout (bands));
+        processor->setBandConfig (test::makeSteppedBandLayout (bands));
         auto& dialog = open (access.tuneButton());
         auto* tune = findPanel<TuneComponent> (dialog);
         ASSERT_NE (tune, nullptr) << bands;
@@ -206,7 +192,7 @@ TEST_F (DialogFit, EveryOtherDialogFitsTheDisplay)
 
     for (const auto bands : { 2, 6, 12 })
     {
-        processor->setBandConfig (makeLayout (bands));
+        processor->setBandConfig (test::makeSteppedBandLayout (bands));
         auto& tuneDialog = open (access.tuneButton());
         auto* tune = findPanel<TuneComponent> (tuneDialog);
         ASSERT_NE (tune, nullptr);

@@ -2,6 +2,7 @@
 #include "processor/ParameterIds.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedUserHome.h"
+#include "support/SteppedBandLayout.h"
 #include "ui/look/BrandColours.h"
 #include "ui/panels/BandEditorComponent.h"
 #include "ui/panels/PaletteComponent.h"
@@ -53,21 +54,6 @@ namespace
 {
 
 using Access = TuneComponentTestAccess;
-
-BandConfig makeLayout (int count)
-{
-    BandConfig layout;
-    layout.count = count;
-
-    for (int i = 0; i < count; ++i)
-    {
-        layout.bands[i].loHz = 20.0f + 100.0f * static_cast<float> (i);
-        layout.bands[i].hiHz = 120.0f + 100.0f * static_cast<float> (i);
-        setBandName (layout.bands[i], juce::String ("B") + juce::String (i + 1));
-    }
-
-    return layout;
-}
 
 juce::DialogWindow* findDialog (const juce::String& title)
 {
@@ -220,7 +206,7 @@ TEST_F (TunePanel, SizeFollowsTheBandCountAtOpening)
 {
     for (const auto count : { 1, 4, 6, 12 })
     {
-        processor.setBandConfig (makeLayout (count));
+        processor.setBandConfig (test::makeSteppedBandLayout (count));
         auto& tune = openPanel();
         EXPECT_EQ (tune.getWidth(), 470) << count;
         EXPECT_EQ (tune.getHeight(), 31 * count + 612) << count;
@@ -276,7 +262,7 @@ TEST_F (TunePanel, DefaultLayoutShowsTheSixNamedBandsAndTheStatedBounds)
 TEST_F (TunePanel, RowsKeepTheLayoutOfTheOpeningWhileTheBandsChange)
 {
     auto& tune = openPanel();
-    processor.setBandConfig (makeLayout (3));
+    processor.setBandConfig (test::makeSteppedBandLayout (3));
     EXPECT_EQ (Access::bandRows (tune).size(), 6u);
     EXPECT_EQ (tune.getHeight(), 798);
     EXPECT_EQ (Access::bandRows (tune)[5]->label.getText(), "Brilliance");
@@ -296,7 +282,7 @@ struct SliderBinding
 
 TEST_F (TunePanel, SlidersMoveTheirParametersAndFollowThem)
 {
-    processor.setBandConfig (makeLayout (12));
+    processor.setBandConfig (test::makeSteppedBandLayout (12));
     auto& tune = openPanel();
 
     std::vector<SliderBinding> bindings { { "Floor", ParameterIds::brightnessFloor },
@@ -377,7 +363,7 @@ TEST_F (TunePanel, TogglesAndBandEffectsAreBoundBothWays)
 
 TEST_F (TunePanel, BandsOutsideTheLayoutKeepTheirValues)
 {
-    processor.setBandConfig (makeLayout (2));
+    processor.setBandConfig (test::makeSteppedBandLayout (2));
     auto* gain = processor.parameters.getParameter (ParameterIds::bandGain (5));
     gain->setValueNotifyingHost (0.9f);
     const auto before = parameterValue (ParameterIds::bandGain (5));
@@ -717,7 +703,7 @@ TEST_F (TunePanel, PickingAPresetLoadsItAndTheControlsFollow)
 {
     auto* punch = processor.parameters.getParameter (ParameterIds::punch);
     punch->setValueNotifyingHost (0.2f);
-    processor.setBandConfig (makeLayout (4));
+    processor.setBandConfig (test::makeSteppedBandLayout (4));
     processor.savePreset ("Four");
     processor.setBandConfig (makeDefaultBandConfig());
     punch->setValueNotifyingHost (0.9f);
