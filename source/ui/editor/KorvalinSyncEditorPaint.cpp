@@ -34,15 +34,21 @@ void KorvalinSyncEditor::paint (juce::Graphics& g)
 
     paintBackground (g);
 
-    // A refresh repaints only what changed, so most paints cover a part of the editor.
-    if (g.clipRegionIntersects (tempoArea()))
-        paintTempo (g, width, height);
+    // A refresh repaints only what changed, so most paints cover a part of the editor. Each area is drawn under
+    // a clip of its own: every shape filled under a clip of several rectangles is first cut against all of them.
+    const auto paintArea = [&g] (juce::Rectangle<int> area, auto&& paintIt)
+    {
+        if (! g.clipRegionIntersects (area))
+            return;
 
-    if (g.clipRegionIntersects (sectionRowArea()))
-        paintSectionRow (g, height, content);
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (area);
+        paintIt();
+    };
 
-    if (g.clipRegionIntersects (lightStripArea()))
-        paintLightStrip (g, height, content);
+    paintArea (tempoArea(), [&] { paintTempo (g, width, height); });
+    paintArea (sectionRowArea(), [&] { paintSectionRow (g, height, content); });
+    paintArea (lightStripArea(), [&] { paintLightStrip (g, height, content); });
 }
 
 void KorvalinSyncEditor::paintBackground (juce::Graphics& g)
