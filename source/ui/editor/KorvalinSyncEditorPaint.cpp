@@ -74,10 +74,24 @@ void KorvalinSyncEditor::paintBackground (juce::Graphics& g)
         paintStaticChrome (imageGraphics, width, height, std::max (width - 36, 0));
     }
 
-    if (juce::approximatelyEqual (scale, 1.0f))
-        g.drawImageAt (backgroundImage, 0, 0);
-    else
+    if (! juce::approximatelyEqual (scale, 1.0f))
+    {
         g.drawImage (backgroundImage, getLocalBounds().toFloat());
+        return;
+    }
+
+    // An image is drawn through a mask of its whole size, cut against each rectangle of the clip. A refresh
+    // repaints a few small areas far apart, so the image is drawn in strips, each masked on its own.
+    constexpr int stripHeight = 32;
+
+    for (int top = 0; top < height; top += stripHeight)
+    {
+        const juce::Rectangle<int> strip (0, top, width, std::min (stripHeight, height - top));
+
+        if (g.clipRegionIntersects (strip))
+            g.drawImage (backgroundImage, strip.getX(), strip.getY(), strip.getWidth(), strip.getHeight(),
+                         strip.getX(), strip.getY(), strip.getWidth(), strip.getHeight());
+    }
 }
 
 void KorvalinSyncEditor::paintStaticChrome (juce::Graphics& g, int width, int height, int content) const

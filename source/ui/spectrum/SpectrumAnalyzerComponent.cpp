@@ -296,34 +296,65 @@ void SpectrumAnalyzerComponent::paint (juce::Graphics& g)
     if (! staticLayerPaintedByOwner)
         paintStaticLayer (g);
 
-    // One curve, clipped per band for the fills and stroked once for the outline.
-    juce::Path curve;
-    curve.preallocateSpace (3 * (spectrumBandCount + 3));
-    curve.startNewSubPath (plot.getX(), bottom);
+    // The curve's corners, from the plot's bottom left along the spectrum to its bottom right.
+    juce::Point<float> corners[spectrumBandCount + 2];
+    constexpr int lastCorner = spectrumBandCount + 1;
+    corners[0] = { plot.getX(), bottom };
 
     for (int j = 0; j < spectrumBandCount; ++j)
     {
         const auto centreHz = 20.0f * std::pow (1000.0f, (static_cast<float> (j) + 0.5f) / static_cast<float> (spectrumBandCount));
-        curve.lineTo (xOf (centreHz), bottom - h * spectrumSmoothed[j]);
+        corners[j + 1] = { xOf (centreHz), bottom - h * spectrumSmoothed[j] };
     }
 
-    curve.lineTo (plot.getRight(), bottom);
-    curve.closeSubPath();
+    corners[lastCorner] = { plot.getRight(), bottom };
 
+    // Each band is filled with the stretch of the curve that crosses it, closed along the plot's bottom a
+    // corner beyond each side of the band, which cuts it to the same shape as the whole curve would be.
     for (int i = 0; i < n; ++i)
     {
         const auto xl = xOf (bandConfig.bands[i].loHz);
         const auto xh = xOf (bandConfig.bands[i].hiHz);
         const auto& colour = colours[i];
         const auto gated = bandGatedSmoothed[i];
+        const juce::Rectangle<int> band (truncated (xl), truncated (top), truncated (xh - xl) + 1, truncated (h) + 1);
+
+        int first = 0;
+        int last = lastCorner;
+
+        while (first < lastCorner && corners[first + 1].x < static_cast<float> (band.getX() - 1))
+            ++first;
+
+        while (last > first && corners[last - 1].x > static_cast<float> (band.getRight() + 1))
+            --last;
+
+        bandCurve.clear();
+        bandCurve.startNewSubPath (corners[first]);
+
+        for (int k = first + 1; k <= last; ++k)
+            bandCurve.lineTo (corners[k]);
+
+        bandCurve.lineTo (corners[last].x, bottom);
+        bandCurve.lineTo (corners[first].x, bottom);
+        bandCurve.closeSubPath();
 
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (truncated (xl), truncated (top), truncated (xh - xl) + 1, truncated (h) + 1);
+        g.reduceClipRegion (band);
         g.setGradientFill (juce::ColourGradient (withAlphaFraction (colour, 0.2f + 0.45f * gated), xl, bottom,
                                                  withAlphaFraction (brightenedForGradient (colour), 0.55f + 0.3f * gated),
                                                  xl, top, false));
-        g.fillPath (curve);
+        g.fillPath (bandCurve);
     }
+
+    // The outline is the whole curve, stroked once.
+    juce::Path curve;
+    curve.preallocateSpace (3 * (lastCorner + 2));
+    curve.startNewSubPath (corners[0]);
+
+    for (int k = 1; k <= lastCorner; ++k)
+        curve.lineTo (corners[k]);
+
+    curve.closeSubPath();
 
     g.setColour (withAlphaFraction (white, 0.55f));
     g.strokePath (curve, juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));

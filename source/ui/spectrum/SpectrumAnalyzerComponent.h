@@ -114,7 +114,8 @@ private:
     int historyCount = 0;
 
     bool staticLayerPaintedByOwner = false;
-    juce::Path dashes;   // reused by every paint
+    juce::Path dashes;      // reused by every paint
+    juce::Path bandCurve;   // reused by every paint
 
     // What changed since repaintChangedParts last ran, and whether the flash was drawn then.
     bool plotChanged = false;
