@@ -4,6 +4,7 @@
 #include "records/ChannelMap.h"
 #include "records/Palette.h"
 #include "ui/editor/AudioCallbackWatch.h"
+#include "ui/look/CachedText.h"
 #include "ui/look/GradientTitle.h"
 #include "ui/look/KorvalinLookAndFeel.h"
 #include "ui/spectrum/SpectrumAnalyzerComponent.h"
@@ -75,8 +76,8 @@ private:
     // Parts of paint, and the areas they draw in.
     void paintBackground (juce::Graphics& g);
     void paintStaticChrome (juce::Graphics& g, int width, int height, int content) const;
-    void paintTempo (juce::Graphics& g, int width, int height) const;
-    void paintSectionRow (juce::Graphics& g, int height, int content) const;
+    void paintTempo (juce::Graphics& g, int width, int height);
+    void paintSectionRow (juce::Graphics& g, int height, int content);
     void paintLightStrip (juce::Graphics& g, int height, int content) const;
     bool isStrobeMarkerShown() const noexcept;
     juce::Rectangle<int> tempoArea() const noexcept;
@@ -146,6 +147,9 @@ private:
     juce::Image backgroundImage;
     float backgroundScale = 0.0f;
     juce::Rectangle<int> backgroundAnalyzerBounds;
+
+    // Texts that the live areas draw again on every refresh, mostly unchanged.
+    CachedText tempoValueText, tempoCaptionText, sectionNameText, strobeText;
 
     TempoShown lastTempo;
     SectionShown lastSection;

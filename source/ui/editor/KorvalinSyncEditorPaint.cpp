@@ -160,7 +160,7 @@ juce::Rectangle<int> KorvalinSyncEditor::lightStripArea() const noexcept
     return { 16, 111, content + 4, stripHeight + 2 };
 }
 
-void KorvalinSyncEditor::paintTempo (juce::Graphics& g, int width, int height) const
+void KorvalinSyncEditor::paintTempo (juce::Graphics& g, int width, int height)
 {
     const auto tempo = tempoBox (width, height);
     const bool playing = latestFrame.hostSynced;
@@ -176,13 +176,10 @@ void KorvalinSyncEditor::paintTempo (juce::Graphics& g, int width, int height) c
 
     const juce::Rectangle<float> tempoText (tempo.getX(), 12.0f, std::max (tempo.getWidth() - 26.0f, 0.0f),
                                             tempo.getHeight());
-    g.setColour (brand (BrandColours::text));
-    g.setFont (makeFont (18.0f, Bold));
-    drawText (g, juce::String (latestFrame.bpm, 1), tempoText, juce::Justification::centredRight);
-
-    g.setColour (brand (BrandColours::dimText));
-    g.setFont (makeFont (9.0f, Bold));
-    drawText (g, tempoCaption (playing), tempoText.withY (26.0f), juce::Justification::centredRight);
+    tempoValueText.draw (g, juce::String (latestFrame.bpm, 1), 18.0f, Bold, brand (BrandColours::text),
+                         tempoText.toNearestInt(), juce::Justification::centredRight);
+    tempoCaptionText.draw (g, tempoCaption (playing), 9.0f, Bold, brand (BrandColours::dimText),
+                           tempoText.withY (26.0f).toNearestInt(), juce::Justification::centredRight);
 }
 
 bool KorvalinSyncEditor::isStrobeMarkerShown() const noexcept
@@ -195,7 +192,7 @@ bool KorvalinSyncEditor::isStrobeMarkerShown() const noexcept
         && latestFrame.sectionIntensity >= threshold;
 }
 
-void KorvalinSyncEditor::paintSectionRow (juce::Graphics& g, int height, int content) const
+void KorvalinSyncEditor::paintSectionRow (juce::Graphics& g, int height, int content)
 {
     const auto rowHeight = static_cast<float> (std::max (std::min (std::max (height - 72, 0), 34) - 8, 0));
     constexpr float top = 76.0f;
@@ -209,9 +206,9 @@ void KorvalinSyncEditor::paintSectionRow (juce::Graphics& g, int height, int con
     g.setColour (sectionColourValue);
     g.drawRoundedRectangle (left + 0.5f, top + 0.5f, std::max (pillWidth - 1.0f, 0.0f),
                             std::max (rowHeight - 1.0f, 0.0f), 12.0f, 1.0f);
-    g.setColour (juce::Colour (sectionCaptionColour (latestFrame.section)));
-    g.setFont (makeFont (11.0f, Bold));
-    drawText (g, sectionName (latestFrame.section), { left, top, pillWidth, rowHeight }, juce::Justification::centred);
+    sectionNameText.draw (g, sectionName (latestFrame.section), 11.0f, Bold,
+                          juce::Colour (sectionCaptionColour (latestFrame.section)),
+                          juce::Rectangle<float> (left, top, pillWidth, rowHeight).toNearestInt(), juce::Justification::centred);
     x += pillWidth;
     free -= pillWidth;
 
@@ -227,8 +224,7 @@ void KorvalinSyncEditor::paintSectionRow (juce::Graphics& g, int height, int con
         g.setColour (pink);
         g.drawRoundedRectangle (x + gap + 0.5f, top + 0.5f, std::max (markerWidth - 1.0f, 0.0f),
                                 std::max (rowHeight - 1.0f, 0.0f), 12.0f, 1.0f);
-        g.setFont (makeFont (10.0f, Bold));
-        drawText (g, "STROBE", marker, juce::Justification::centred);
+        strobeText.draw (g, "STROBE", 10.0f, Bold, pink, marker.toNearestInt(), juce::Justification::centred);
         x += gap + markerWidth;
         free -= gap + markerWidth;
     }

@@ -433,29 +433,20 @@ void SpectrumAnalyzerComponent::paint (juce::Graphics& g)
     }
 
     // Band names.
-    g.setFont (makeFont (9.5f, Bold));
-
     for (int i = 0; i < n; ++i)
     {
         const auto xl = xOf (bandConfig.bands[i].loHz);
         const auto xh = xOf (bandConfig.bands[i].hiHz);
-        g.setColour (withAlphaFraction (colours[i], 0.9f));
-        g.drawText (getBandName (bandConfig.bands[i]), truncated (xl), 41, truncated (xh - xl), 12,
-                    juce::Justification::centred, false);
+        bandNames[i].draw (g, getBandName (bandConfig.bands[i]), 9.5f, Bold, withAlphaFraction (colours[i], 0.9f),
+                           { truncated (xl), 41, truncated (xh - xl), 12 }, juce::Justification::centred);
     }
 
     // Header, skipped when a repaint of the plot alone does not reach it.
-    const juce::Rectangle<int> headerBox (16, 8, 420, 12);
-    const auto countBox = bandCountCaptionArea();
-    g.setFont (makeFont (9.0f, Regular));
-    g.setColour (withAlphaFraction (white, 0.55f));
-
-    if (g.clipRegionIntersects (headerBox))
-        g.drawText ("drag dividers = ranges  |  dashed line = brightness gate  |  solid line = live level", headerBox,
-                    juce::Justification::centredLeft, false);
-
-    if (g.clipRegionIntersects (countBox))
-        g.drawText (juce::String (n) + " bands", countBox, juce::Justification::centredRight, false);
+    const auto headerColour = withAlphaFraction (white, 0.55f);
+    header.draw (g, "drag dividers = ranges  |  dashed line = brightness gate  |  solid line = live level", 9.0f,
+                 Regular, headerColour, { 16, 8, 420, 12 }, juce::Justification::centredLeft);
+    bandCountCaption.draw (g, juce::String (n) + " bands", 9.0f, Regular, headerColour, bandCountCaptionArea(),
+                           juce::Justification::centredRight);
 
     // Transient flash.
     if (flash > flashShownAbove)

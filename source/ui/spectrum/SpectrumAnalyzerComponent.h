@@ -3,6 +3,7 @@
 #include "records/AnalysisFrame.h"
 #include "records/BandConfig.h"
 #include "records/Palette.h"
+#include "ui/look/CachedText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -116,6 +117,9 @@ private:
     bool staticLayerPaintedByOwner = false;
     juce::Path dashes;      // reused by every paint
     juce::Path bandCurve;   // reused by every paint
+    CachedText bandNames[maxBands];
+    CachedText header;
+    CachedText bandCountCaption;
 
     // What changed since repaintChangedParts last ran, and whether the flash was drawn then.
     bool plotChanged = false;
