@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system/DisplayEventDrain.h"
 #include "records/AnalysisFrame.h"
 #include "records/ChannelMap.h"
 #include "records/Palette.h"
@@ -163,6 +164,9 @@ private:
     // Whether the processor is being called at all, looked at by the slow re-read.
     AudioCallbackWatch audioCallbackWatch;
     bool noAudioCallbacks = false;
+
+    // Input that the display library has read but the framework has not been told of reaches the editor still.
+    juce::SharedResourcePointer<DisplayEventDrain> displayEventDrain;
 
     juce::VBlankAttachment vblankAttachment { this, [this] { refreshFromProcessor(); } };
 
