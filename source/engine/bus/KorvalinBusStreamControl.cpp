@@ -2,6 +2,7 @@
 #include "engine/bridge/HttpsClient.h"
 #include "engine/bus/KorvalinBus.h"
 #include "platform/system/MultimediaTimer.h"
+#include "platform/system/ThreadPriority.h"
 
 #include <algorithm>
 
@@ -44,6 +45,9 @@ namespace
 
 void KorvalinBus::run()
 {
+    // Started at the framework's high priority, which a Linux thread does not get: raised here, ticks keep
+    // their pace on a machine busy with other work instead of coming late and being dropped.
+    raiseCurrentThreadToHighestNormal();
     const auto period = beginTimerResolution();
 
     LightRecord merged[maxChannels] {};

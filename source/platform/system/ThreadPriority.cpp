@@ -41,6 +41,11 @@ ThreadPriorityLevel raiseCurrentThreadToTimeCritical() noexcept
     if (trySchedulingPolicy (SCHED_FIFO) || trySchedulingPolicy (SCHED_RR))
         return ThreadPriorityLevel::realTime;
 
+    return raiseCurrentThreadToHighestNormal();
+}
+
+ThreadPriorityLevel raiseCurrentThreadToHighestNormal() noexcept
+{
     // On Linux the niceness belongs to the thread (its kernel task id), not to the whole process.
     const auto threadId = static_cast<id_t> (syscall (SYS_gettid));
     const int current = getpriority (PRIO_PROCESS, threadId);

@@ -3,7 +3,7 @@
 namespace korvalin
 {
 
-/** How far raiseCurrentThreadToTimeCritical got. */
+/** How far a request to raise the calling thread got. */
 enum class ThreadPriorityLevel
 {
     realTime,       // a real-time scheduling class was granted
@@ -14,5 +14,10 @@ enum class ThreadPriorityLevel
 /** Asks for the best priority the process may give the calling thread: real-time scheduling when
     permitted, otherwise the highest normal priority. Never fails; the result says what was granted. */
 ThreadPriorityLevel raiseCurrentThreadToTimeCritical() noexcept;
+
+/** Asks for the highest normal priority the process may give the calling thread, never a real-time class:
+    the stand-in for the framework's high priority, which leaves a Linux thread at the niceness it had.
+    Never fails; the result says what was granted (highestNormal or unchanged). */
+ThreadPriorityLevel raiseCurrentThreadToHighestNormal() noexcept;
 
 } // namespace korvalin

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <thread>
 
 namespace korvalin
@@ -23,6 +28,34 @@ TEST (ThreadPriority, RaisingNeverFailsAndCanBeAskedTwice)
         {
             EXPECT_EQ (second, ThreadPriorityLevel::realTime);
         }
+    });
+
+    worker.join();
+}
+
+TEST (ThreadPriority, AHighestNormalPriorityIsNeverRealTimeAndLowersTheNicenessWhenGranted)
+{
+    std::thread worker ([]
+    {
+        const auto before = getpriority (PRIO_PROCESS, static_cast<id_t> (syscall (SYS_gettid)));
+        const auto level = raiseCurrentThreadToHighestNormal();
+        const auto after = getpriority (PRIO_PROCESS, static_cast<id_t> (syscall (SYS_gettid)));
+
+        EXPECT_TRUE (level == ThreadPriorityLevel::highestNormal || level == ThreadPriorityLevel::unchanged);
+        EXPECT_EQ (sched_getscheduler (0), SCHED_OTHER);
+
+        if (level == ThreadPriorityLevel::highestNormal)
+        {
+            EXPECT_LT (after, before);
+        }
+        else
+        {
+            EXPECT_EQ (after, before);
+        }
+
+        // Asked again, it keeps what it got.
+        raiseCurrentThreadToHighestNormal();
+        EXPECT_EQ (getpriority (PRIO_PROCESS, static_cast<id_t> (syscall (SYS_gettid))), after);
     });
 
     worker.join();
