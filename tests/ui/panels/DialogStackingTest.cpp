@@ -15,6 +15,10 @@ namespace
 
 using test::pumpUntil;
 
+// How long a window manager on a busy machine may take to frame, place, raise or focus a window: only the
+// bound after which a wait counts as failed.
+constexpr int windowManagerWaitMs = 20000;
+
 /** Counts the mouse presses the framework has taken from the display, wherever they landed. */
 struct PressCounter : juce::MouseListener
 {
@@ -92,7 +96,7 @@ TEST_P (DialogStacking, AWindowOpenedFromTuneStaysInFrontWhenTuneIsClicked)
                                                        && modal->getModalComponent (0) != &tuneDialog; }));
     juce::Component::SafePointer<juce::Component> child (modal->getModalComponent (0));
     ASSERT_TRUE (pumpUntil ([&] { return child->isShowing()
-                                      && isWindowAbove (nativeWindow (*child), nativeWindow (tuneDialog)); }, 5000))
+                                      && isWindowAbove (nativeWindow (*child), nativeWindow (tuneDialog)); }, windowManagerWaitMs))
         << "the new window opens in front";
 
     // Framed by a window manager or not, each window with its title bar lies inside the usable area.
@@ -103,7 +107,7 @@ TEST_P (DialogStacking, AWindowOpenedFromTuneStaysInFrontWhenTuneIsClicked)
             const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
             const auto border = frame ? *frame : juce::BorderSize<int>();
             return peer != nullptr && getUsableDisplayArea (window).contains (border.addedTo (window->getScreenBounds()));
-        }, 5000)) << window->getName() << " " << window->getScreenBounds().toString();
+        }, windowManagerWaitMs)) << window->getName() << " " << window->getScreenBounds().toString();
 
     // Tune's title area, left of the smaller window in front of it. The point lies well inside Tune's own
     // area, so that it stays there while a window manager still settles its frame.
@@ -112,14 +116,14 @@ TEST_P (DialogStacking, AWindowOpenedFromTuneStaysInFrontWhenTuneIsClicked)
 
     PressCounter counter;
     clickOnScreen (target);
-    ASSERT_TRUE (pumpUntil ([&counter] { return counter.presses > 0; }, 5000)) << "the click reached the program";
+    ASSERT_TRUE (pumpUntil ([&counter] { return counter.presses > 0; }, windowManagerWaitMs)) << "the click reached the program";
 
     // The window in front keeps the keyboard and stays in front, also once every event of the click is handled.
     ASSERT_TRUE (pumpUntil ([&child] { auto* focused = juce::Component::getCurrentlyFocusedComponent();
                                        return child != nullptr && focused != nullptr
-                                           && (focused == child.getComponent() || child->isParentOf (focused)); }, 5000));
-    EXPECT_TRUE (pumpUntil ([&] { return isWindowAbove (nativeWindow (*child), nativeWindow (tuneDialog)); }, 5000));
-    EXPECT_TRUE (pumpUntil ([&] { return isWindowAbove (nativeWindow (tuneDialog), nativeWindow (*editor)); }, 5000))
+                                           && (focused == child.getComponent() || child->isParentOf (focused)); }, windowManagerWaitMs));
+    EXPECT_TRUE (pumpUntil ([&] { return isWindowAbove (nativeWindow (*child), nativeWindow (tuneDialog)); }, windowManagerWaitMs));
+    EXPECT_TRUE (pumpUntil ([&] { return isWindowAbove (nativeWindow (tuneDialog), nativeWindow (*editor)); }, windowManagerWaitMs))
         << "the program's main window stays behind its dialogs";
     test::pumpMessages (300);
     EXPECT_TRUE (isWindowAbove (nativeWindow (*child), nativeWindow (tuneDialog)));
