@@ -6,8 +6,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <vector>
-
 // The entry through which a plug-in host tells the framework that one of its descriptors has data.
 #include <juce_events/native/juce_EventLoopInternal_linux.h>
 

@@ -2,6 +2,8 @@
 
 #include "ui/look/EmbeddedFonts.h"
 
+#include <algorithm>
+
 namespace korvalin
 {
 
