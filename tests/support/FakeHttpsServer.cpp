@@ -1,4 +1,5 @@
 #include "FakeHttpsServer.h"
+#include "SocketWriting.h"
 
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
@@ -29,8 +30,8 @@ namespace
     int sendToClient (void* context, const unsigned char* data, size_t size)
     {
         auto& io = *static_cast<SocketIo*> (context);
-        const int written = io.socket.write (data, static_cast<int> (size));
-        return written < 0 ? MBEDTLS_ERR_NET_SEND_FAILED : written;
+        const auto written = writeAllToSocket (io.socket, data, size, io.running, ioTimeoutMs);
+        return written == 0 ? MBEDTLS_ERR_NET_SEND_FAILED : static_cast<int> (written);
     }
 
     // Waits in short slices so that stopping the server is not held up by a silent client.

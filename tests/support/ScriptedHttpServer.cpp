@@ -1,4 +1,5 @@
 #include "ScriptedHttpServer.h"
+#include "SocketWriting.h"
 
 #include <csignal>
 
@@ -151,7 +152,7 @@ void ScriptedHttpServer::serve (juce::StreamingSocket& client)
 
     if (reply.has_value())
     {
-        client.write (reply->data(), static_cast<int> (reply->size()));
+        writeAllToSocket (client, reply->data(), reply->size(), running, 5000);
         return;
     }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace korvalin
@@ -37,7 +38,8 @@ protected:
     }
 
     Outcome exchange (const juce::String& method, const juce::String& path, const juce::String& headers,
-                      const std::string& body, const juce::String& anchor, HttpsTimeouts timeouts = { 2000, 2000, 2000, 2000 })
+                      const std::string& body, const juce::String& anchor, HttpsTimeouts timeouts = { 2000, 2000, 2000, 2000 },
+                      std::chrono::milliseconds pauseBeforeBody = {})
     {
         HttpsSession session ("KorvalinSync/1.0");
         session.setTimeouts (timeouts);
@@ -56,6 +58,7 @@ protected:
             return outcome;
 
         outcome.statusKnown = request.queryStatusCode (outcome.status);
+        std::this_thread::sleep_for (pauseBeforeBody);  // a reader busy elsewhere lets the server's side fill up
         size_t available = 0;
 
         while (request.queryDataAvailable (available))
@@ -200,6 +203,20 @@ TEST_F (HttpsSessionTest, ABodyCutShortIsAConnectionError)
     EXPECT_EQ (outcome.body, "abc");
     EXPECT_FALSE (outcome.bodyComplete);
     EXPECT_EQ (outcome.error, HttpsError::connectionError);
+}
+
+TEST_F (HttpsSessionTest, ALargeReplyReadLateArrivesWhole)
+{
+    // Far more than the connection's buffers hold, so the server must wait for the reader to catch up.
+    const std::string body (8 << 20, 'a');
+    server->setResponder ([&body] (const HttpExchange&) { return FakeHttpsServer::makeResponse (200, body); });
+
+    const auto outcome = exchange ("GET", "/", {}, {}, authority.getCertificatePem(), { 2000, 2000, 2000, 2000 },
+                                   std::chrono::milliseconds (500));
+    ASSERT_TRUE (outcome.received);
+    EXPECT_TRUE (outcome.bodyComplete);
+    EXPECT_EQ (outcome.body.size(), body.size());
+    EXPECT_EQ (outcome.error, HttpsError::none);
 }
 
 TEST_F (HttpsSessionTest, AReplyLaterThanTheReceiveTimeOutTimesOut)
