@@ -1,3 +1,4 @@
+#include "support/CommandRunner.h"
 #include "support/FakeBridgeFixture.h"
 #include "support/FakeHttpsServer.h"
 #include "support/HostileFiles.h"
@@ -23,16 +24,7 @@ namespace korvalin
 namespace
 {
 
-/** Runs a short command and returns what it printed, or an empty string when it failed. */
-juce::String runCommand (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut))
-        return {};
-
-    const auto output = process.readAllProcessOutput();
-    return process.getExitCode() == 0 ? output : juce::String();
-}
+using test::runCommand;
 
 /** The standalone program's window on the private display, found and clicked with xdotool. Without a
     window manager the window has no decorations of its own: the editor fills its bottom part, inside

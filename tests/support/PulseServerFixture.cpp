@@ -1,4 +1,5 @@
 #include "PulseServerFixture.h"
+#include "CommandRunner.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -12,23 +13,12 @@ namespace
 {
 bool runProcess (const juce::StringArray& arguments, juce::String* output, int timeoutMs = 5000)
 {
-    juce::ChildProcess process;
+    const auto result = runCommandToEnd (arguments, timeoutMs, true);
 
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return false;
+    if (output != nullptr && result.finished)
+        *output = result.output;
 
-    const auto text = process.readAllProcessOutput();
-
-    if (! process.waitForProcessToFinish (timeoutMs))
-    {
-        process.kill();
-        return false;
-    }
-
-    if (output != nullptr)
-        *output = text;
-
-    return process.getExitCode() == 0;
+    return result.succeeded();
 }
 
 void setVariable (const char* name, const juce::String& value)

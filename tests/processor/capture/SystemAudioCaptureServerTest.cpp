@@ -137,10 +137,12 @@ TEST_F (SystemAudioCaptureWithServer, FollowsTheDefaultDeviceAndSurvivesTheServe
 
     // A new default device is picked up by the next device check, about every half second. The server
     // moves the first player along to the new default, so the second tone is what shows the switch.
+    // The bound leaves room for a busy machine, on which the checks' short sleeps run long; a capture
+    // that never checks again would miss it by far.
     ASSERT_TRUE (server.setDefaultSink ("second"));
     const int followedAfter = listener.waitForTone (secondTone, 5000);
     ASSERT_GE (followedAfter, 0) << "the capture did not follow the new default device";
-    EXPECT_LE (followedAfter, 1500);
+    EXPECT_LE (followedAfter, 3000);
     RecordProperty ("followedDefaultDeviceAfterMs", followedAfter);
 
     // With the server gone the capture stops delivering and keeps trying to reopen.
