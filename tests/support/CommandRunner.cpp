@@ -147,8 +147,12 @@ CommandResult runCommandToEnd (const juce::StringArray& arguments, int timeoutMs
     // the pipe open long after.
     for (;;)
     {
-        pollfd ready { pipeEnds[0], POLLIN, 0 };
         const int slice = std::min (millisecondsUntil (deadline), 50);
+
+        if (slice == 0)
+            break;
+
+        pollfd ready { pipeEnds[0], POLLIN, 0 };
         const int count = ::poll (&ready, 1, slice);
 
         if (count > 0)
@@ -160,9 +164,6 @@ CommandResult runCommandToEnd (const juce::StringArray& arguments, int timeoutMs
         }
 
         if (count < 0 && errno != EINTR)
-            break;
-
-        if (slice == 0)
             break;
 
         if (hasExited (pid))
