@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageLoop.h"
 #include "ScopedUserHome.h"
 #include "processor/KorvalinSyncProcessor.h"
 #include "ui/editor/KorvalinSyncEditor.h"
@@ -87,6 +88,15 @@ struct EditorUnderTest
     {
         for (int i = 0; i < times; ++i)
             editor->refreshFromProcessor();
+    }
+
+    /** Puts the editor on the display in a titled window of its own, as the standalone program's main
+        window, and pumps messages until it shows; false when it never did. */
+    bool showInWindowOfItsOwn()
+    {
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        return pumpUntil ([this] { return editor->isShowing(); });
     }
 
     ScopedUserHome home;

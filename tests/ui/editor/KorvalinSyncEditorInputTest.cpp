@@ -1,8 +1,8 @@
+#include "support/CommandRunner.h"
 #include "support/DisplayReadAhead.h"
 #include "support/KorvalinSyncEditorTestAccess.h"
 #include "support/MessageLoop.h"
 #include "support/WaitFor.h"
-#include "support/WindowManagerCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +45,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (test::runCommand ({ "which", "xdotool" }).isNotEmpty()) << "xdotool is not installed";
-
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
-        ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing(); }));
+        ASSERT_TRUE (showInWindowOfItsOwn());
     }
 
     void TearDown() override

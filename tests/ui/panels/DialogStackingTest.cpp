@@ -1,4 +1,5 @@
 #include "platform/system/WindowStacking.h"
+#include "support/CommandRunner.h"
 #include "support/DialogWindows.h"
 #include "support/KorvalinSyncEditorTestAccess.h"
 #include "support/MessageLoop.h"
@@ -53,9 +54,7 @@ protected:
             GTEST_SKIP() << (GetParam().windowManager ? "no window manager runs on this display"
                                                       : "a window manager runs on this display");
 
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
-        ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing(); }));
+        ASSERT_TRUE (showInWindowOfItsOwn());
     }
 
     void TearDown() override
