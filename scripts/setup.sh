@@ -11,8 +11,9 @@ mkdir -p "$deps"
 packages=(build-essential cmake ninja-build pkgconf dpkg-dev debian-archive-keyring
           libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
           libxrender-dev libxcomposite-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev
-          zlib1g-dev libcurl4-openssl-dev libexpat1-dev libgtest-dev libbenchmark-dev libfftw3-dev libpulse-dev
-          clang libclang-rt-14-dev xvfb xauth x11-utils xdotool openbox openssl pulseaudio pulseaudio-utils libasound2-plugins iproute2 sox)
+          zlib1g-dev libcurl4-openssl-dev libexpat1-dev libgtest-dev libgmock-dev libbenchmark-dev libpulse-dev
+          clang libclang-rt-14-dev xvfb xauth x11-utils xdotool openbox openssl pulseaudio pulseaudio-utils libasound2-plugins iproute2
+          imagemagick-6.q16)
 
 missing=()
 for p in "${packages[@]}"; do
