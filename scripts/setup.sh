@@ -2,6 +2,7 @@
 # Installs the build packages and brings JUCE 8 and Mbed TLS 3.6 source trees into .deps/.
 # Debian 12 ships only JUCE 7 and Mbed TLS 2, so the sources come from the next Debian release
 # through a private apt configuration; the machine's own apt sources are left untouched.
+#   scripts/setup.sh --list   prints the Debian packages it installs, one a line
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,6 +15,9 @@ packages=(build-essential cmake ninja-build pkgconf dpkg-dev debian-archive-keyr
           zlib1g-dev libcurl4-openssl-dev libexpat1-dev libgtest-dev libgmock-dev libbenchmark-dev libpulse-dev
           clang libclang-rt-14-dev xvfb xauth x11-utils xdotool openbox openssl pulseaudio pulseaudio-utils libasound2-plugins iproute2
           imagemagick-6.q16)
+
+# scripts/check-packages.sh compares this list with what the build and the tests use.
+if [ "${1:-}" = --list ]; then printf '%s\n' "${packages[@]}"; exit 0; fi
 
 missing=()
 for p in "${packages[@]}"; do

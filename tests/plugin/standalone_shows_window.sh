@@ -2,6 +2,8 @@
 # Starts the standalone program on the display it is given (tests/support/run-with-display.sh) and waits
 # for its window to be mapped.
 set -u
+. "$(dirname "$0")/../support/need-program.sh"
+need xwininfo x11-utils
 program="$1"
 [ -x "$program" ] || { echo "no program at $program"; exit 1; }
 

@@ -187,7 +187,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (juce::File (KORVALIN_STANDALONE_PROGRAM).existsAsFile());
-        ASSERT_TRUE (runCommand ({ "which", "xdotool" }).isNotEmpty()) << "xdotool is not installed";
+        for (const auto* tool : { "xdotool", "import" })
+            ASSERT_TRUE (test::isProgramInstalled (tool));
 
         test::FakeBridgeFixture::SetUp();
         if (HasFatalFailure())
@@ -299,8 +300,7 @@ TEST_F (StandaloneProgram, StartsWithADamagedBridgeFileRefusesItAndConnectsOnceI
 
 TEST_F (StandaloneProgram, SysAudioMakesTheLightsFollowWhatTheComputerPlays)
 {
-    if (! test::PulseServer::isInstalled())
-        GTEST_SKIP() << "pulseaudio is not installed";
+    ASSERT_TRUE (test::PulseServer::isInstalled());
 
     // The program's own audio device and its capture both reach this private sound server.
     test::PulseServer sound;
@@ -402,8 +402,10 @@ TEST_P (StandaloneUpdateOverHttps, NoticeAppearsOnlyWhenTheServiceCertificateVer
 {
     const auto& c = GetParam();
     const juce::File systemStore ("/etc/ssl/certs/ca-certificates.crt");
-    if (! systemStore.existsAsFile() || runCommand ({ "which", "unshare" }).isEmpty())
-        GTEST_SKIP() << "no system certificate store at " << systemStore.getFullPathName() << " or no unshare";
+    ASSERT_TRUE (systemStore.existsAsFile()) << "no system certificate store at " << systemStore.getFullPathName()
+                                             << ": apt-get install ca-certificates";
+    for (const auto* tool : { "unshare", "mount" })
+        ASSERT_TRUE (test::isProgramInstalled (tool));
 
     test::TestCertificateAuthority trusted ("Korvalin Update Test Root"), stranger ("Somebody Else's Root");
     const auto storeFile = juce::File::createTempFile ("update-ca.pem");

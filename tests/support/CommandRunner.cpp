@@ -94,6 +94,12 @@ CommandResult runCommandToEnd (const juce::StringArray& arguments, int timeoutMs
     if (texts.empty())
         return {};
 
+    if (const auto installed = isProgramInstalled (getProgramOfCommand (arguments)); ! installed)
+    {
+        ADD_FAILURE() << installed.message();
+        return {};
+    }
+
     std::vector<char*> argv;
 
     for (auto& text : texts)

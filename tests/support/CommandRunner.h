@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutsidePrograms.h"
+
 #include <juce_core/juce_core.h>
 
 namespace korvalin::test
@@ -15,7 +17,8 @@ struct CommandResult
     bool succeeded() const noexcept { return finished && exitCode == 0; }
 };
 
-/** Runs a command found on the search path, with its input from /dev/null, and collects what it prints
+/** Runs a command found on the search path (one of the outside programs that OutsidePrograms.h names; any
+    other, or one that is not installed, fails the running test with a line that says so), with its input from /dev/null, and collects what it prints
     on its standard output (and its standard error too when asked) until it exits. A command still
     running after `timeoutMs` is killed. Every descriptor it opens is closed exactly once, and none
     leaks into other children, so threads of the test process that open descriptors of their own

@@ -1,5 +1,6 @@
 #include "OpensslServer.h"
 
+#include "OutsidePrograms.h"
 #include "WaitFor.h"
 
 namespace korvalin::test
@@ -13,6 +14,13 @@ OpensslServer::~OpensslServer()
 bool OpensslServer::start (const juce::String& arguments)
 {
     stop();
+
+    if (const auto installed = isProgramInstalled ("openssl"); ! installed)
+    {
+        ADD_FAILURE() << installed.message();
+        return false;
+    }
+
     const auto command = "exec openssl s_server " + arguments + " > '" + log.getFile().getFullPathName() + "' 2>&1";
     input = ::popen (command.toRawUTF8(), "w");
     return input != nullptr;

@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 
 namespace korvalin::test
@@ -41,9 +42,13 @@ PulseServer::~PulseServer()
         folder.deleteRecursively();
 }
 
-bool PulseServer::isInstalled()
+::testing::AssertionResult PulseServer::isInstalled()
 {
-    return runProcess ({ "pulseaudio", "--version" }, nullptr);
+    for (const auto* program : { "pulseaudio", "pactl", "paplay" })
+        if (auto installed = isProgramInstalled (program); ! installed)
+            return installed;
+
+    return ::testing::AssertionSuccess();
 }
 
 juce::String PulseServer::serverAddress() const
@@ -56,15 +61,15 @@ bool PulseServer::start (std::initializer_list<NullSink> sinks)
     if (isUp())
         return false;
 
-    // mktemp makes the folder private (0700) in one step.
+    // mkdtemp makes the folder private (0700) in one step.
     if (! folder.isDirectory())
     {
-        juce::String made;
+        char name[] = "/tmp/korvalin-pulse.XXXXXX";
 
-        if (! runProcess ({ "mktemp", "-d", "/tmp/korvalin-pulse.XXXXXX" }, &made))
+        if (::mkdtemp (name) == nullptr)
             return false;
 
-        folder = juce::File (made.trim());
+        folder = juce::File (name);
     }
 
     const auto clientConfig = folder.getChildFile ("client.conf");
@@ -126,7 +131,7 @@ void PulseServer::stop()
         return;
 
     if (daemonPid > 0 && daemon->isRunning())
-        runProcess ({ "kill", "-TERM", juce::String (daemonPid) }, nullptr);
+        ::kill (daemonPid, SIGTERM);
 
     // Our own child either way: the pid above came from the daemon this object launched.
     if (! daemon->waitForProcessToFinish (5000))

@@ -32,7 +32,8 @@ public:
     PulseServer();
     ~PulseServer();
 
-    static bool isInstalled();
+    /** Whether the daemon and the tools that drive it are installed, naming the package to install if not. */
+    static ::testing::AssertionResult isInstalled();
 
     /** Starts the daemon with the given null sinks; the first becomes the default output device. */
     bool start (std::initializer_list<NullSink> sinks);
@@ -92,14 +93,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedNoSoundServer)
 };
 
-/** Test fixture owning one PulseServer; skips the test when PulseAudio is not installed. */
+/** Test fixture owning one PulseServer; fails the test at once when PulseAudio is not installed. */
 class PulseServerFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (! PulseServer::isInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+        ASSERT_TRUE (PulseServer::isInstalled());
     }
 
     PulseServer server;

@@ -3,6 +3,9 @@
 # multicast routed over it: whatever the command multicasts stays inside the namespace.
 # Usage: run-in-network-namespace.sh <program> [arguments...]
 set -eu
+. "$(dirname "$0")/need-program.sh"
+need unshare util-linux
+need ip iproute2
 exec unshare --user --map-root-user --net -- sh -c '
     ip link set lo up &&
     ip link set lo multicast on &&

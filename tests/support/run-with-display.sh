@@ -4,6 +4,14 @@
 # KORVALIN_SCREEN_SIZE (width x height, 1600x1200 when unset) sets the size of the display's screen.
 # KORVALIN_WINDOW_MANAGER names a window manager (openbox) to run on the display before the program starts.
 set -eu
+. "$(dirname "$0")/need-program.sh"
+need Xvfb xvfb
+need xprop x11-utils
+case "${KORVALIN_WINDOW_MANAGER:-}" in
+    "") ;;
+    openbox) need openbox openbox ;;
+    *) need "$KORVALIN_WINDOW_MANAGER" "the package of $KORVALIN_WINDOW_MANAGER" ;;
+esac
 work=$(mktemp -d)
 xvfb=
 wm=
@@ -35,7 +43,7 @@ export DISPLAY=":$(cat "$work/display")"
 for atom in WM_PROTOCOLS WM_STATE _NET_WM_STATE; do
     xprop -root -f "_KORVALIN_$atom" 32a -set "_KORVALIN_$atom" "$atom"
 done
-if [ -n "${KORVALIN_WINDOW_MANAGER:-}" ] && command -v "$KORVALIN_WINDOW_MANAGER" >/dev/null; then
+if [ -n "${KORVALIN_WINDOW_MANAGER:-}" ]; then
     HOME="$work" "$KORVALIN_WINDOW_MANAGER" --sm-disable >"$work/wm.log" 2>&1 &
     wm=$!
     # A window manager names its check window on the root once it manages the screen. Tests that need one

@@ -44,7 +44,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE (test::runCommand ({ "which", "xdotool" }).isNotEmpty()) << "xdotool is not installed";
+        ASSERT_TRUE (test::isProgramInstalled ("xdotool"));
         ASSERT_TRUE (showInWindowOfItsOwn());
     }
 

@@ -46,7 +46,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE (test::runCommand ({ "which", "xdotool" }).isNotEmpty()) << "xdotool is not installed";
+        ASSERT_TRUE (test::isProgramInstalled ("xdotool"));
 
         // The window manager has to run before the program first talks to the display, as on a desktop:
         // the cases with one run on a display that run-with-display.sh gives a window manager.
