@@ -2,11 +2,20 @@
 # Sets up a fresh machine, builds every configuration and runs all tests:
 # the normal build (with the VST3 host and standalone checks), then AddressSanitizer + UBSan
 # (with short fuzzing runs), then ThreadSanitizer.
+#   scripts/test.sh [-j N] [release|asan|tsan]...   N test jobs at once (default: one per processor);
+#                                                  only the configurations named (default: all three)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}"
+if [ "${1:-}" = -j ]; then
+    jobs="${2:?usage: $0 [-j N] [release|asan|tsan]...}"
+    shift 2
+fi
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 if [ $# -gt 0 ]; then configs=("$@"); else configs=(release asan tsan); fi
+for config in "${configs[@]}"; do
+    case "$config" in release|asan|tsan) ;; *) echo "usage: $0 [-j N] [release|asan|tsan]..." >&2; exit 2 ;; esac
+done
 
 stamp() { date +%s; }
 timings=()
