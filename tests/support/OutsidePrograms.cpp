@@ -48,6 +48,11 @@ namespace
 
 ::testing::AssertionResult isProgramInstalled (const juce::String& program)
 {
+    // A program named by its path is one of this project's own, built with the tests.
+    if (juce::File::isAbsolutePath (program))
+        return juce::File (program).existsAsFile() ? ::testing::AssertionSuccess()
+                                                   : ::testing::AssertionFailure() << program << " has not been built";
+
     for (const auto& known : getOutsidePrograms())
     {
         if (program != known.name)

@@ -20,8 +20,9 @@ struct OutsideProgram
     scripts/check-packages.sh reads this list to keep the two in step. */
 std::vector<OutsideProgram> getOutsidePrograms();
 
-/** Succeeds when `program` is one of the outside programs above and is on the search path; otherwise fails
-    with one line naming the program and the package to install. */
+/** Succeeds when `program` is one of the outside programs above and is on the search path, or is named by its
+    path (one of this project's own programs) and exists; otherwise fails with one line naming the program and the
+    package to install. */
 ::testing::AssertionResult isProgramInstalled (const juce::String& program);
 
 /** The program that a command line runs: its first word, or the command `env` runs. */

@@ -4,7 +4,8 @@
 //   korvalin_listen [--seconds S] [--rate R]
 //
 // Each line: elapsed seconds, whether the capture delivers, the loudest of the 96 spectrum bands
-// (its lower edge in Hz) and the frame level. Exits with 0 when at least one frame was not silent.
+// (its lower edge in Hz) and the frame level. Exits with 0 when, while the capture ran, it heard a frame that
+// was not silent once the analysis had settled; with 1 otherwise.
 
 #include "processor/KorvalinSyncProcessor.h"
 
@@ -52,6 +53,9 @@ int main (int argc, char** argv)
     korvalin::AnalysisFrame frame;
     bool heardSomething = false;
     double samplesDone = 0.0;
+    // The analysis calls a frame silent only after a quarter of a second of quiet, so the frames before
+    // that say nothing about what the capture delivers.
+    const double settledAfterSamples = rate;
     double nextReport = 0.5;
     const auto start = juce::Time::getMillisecondCounterHiRes();
 
@@ -73,8 +77,10 @@ int main (int argc, char** argv)
         processor.processBlock (block, midi);
         samplesDone += 512.0;
 
+        const bool listening = samplesDone > settledAfterSamples && processor.systemCapture->isRunning();
+
         while (processor.slot != nullptr && processor.slot->popFrame (frame))
-            heardSomething = heardSomething || ! frame.silent;
+            heardSomething = heardSomething || (listening && ! frame.silent);
 
         if (elapsed >= nextReport)
         {
