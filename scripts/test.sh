@@ -45,9 +45,7 @@ for config in "${configs[@]}"; do
 
     if [ "$config" = release ] && [ -x "$dir/tests/benchmarks/korvalin_benchmarks" ]; then
         echo "=== benchmarks (short run)"
-        # The editor's refresh is measured in a window, which needs a display.
-        "$here/tests/support/run-with-display.sh" "$dir/tests/benchmarks/korvalin_benchmarks" \
-            --benchmark_min_time=0.05 || failed=1
+        "$dir/tests/benchmarks/korvalin_benchmarks" --benchmark_min_time=0.05 || failed=1
     fi
     done_at=$(stamp)
     timings+=("$config: build $((built - start)) s, tests $((done_at - built)) s")
