@@ -1,4 +1,5 @@
 #include "processor/KorvalinSyncProcessor.h"
+#include "platform/system/RegularFileReading.h"
 #include "processor/files/FileReplacement.h"
 #include "processor/files/ProductFolder.h"
 #include "processor/files/SafeXmlReading.h"
@@ -81,12 +82,14 @@ juce::StringArray KorvalinSyncProcessor::listPresets() const
         return names;
 
     // Only names that loadPreset and deletePreset can open are listed: the extension exactly as they add it,
-    // something before it, and no temporary file of an interrupted save.
+    // something before it, no temporary file of an interrupted save, and a regular file, which a load reads
+    // without waiting.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
     {
         const auto fileName = entry.getFile().getFileName();
 
-        if (fileName.endsWith (".xml") && fileName.length() > 4 && ! isReplacementTemporaryName (fileName, ".xml"))
+        if (fileName.endsWith (".xml") && fileName.length() > 4 && ! isReplacementTemporaryName (fileName, ".xml")
+            && isRegularFile (entry.getFile()))
             names.add (fileName.dropLastCharacters (4));
     }
 

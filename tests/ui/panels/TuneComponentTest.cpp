@@ -1,6 +1,7 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/ParameterIds.h"
 #include "support/MessageLoop.h"
+#include "support/NamedPipe.h"
 #include "support/ScopedUserHome.h"
 #include "support/SteppedBandLayout.h"
 #include "ui/look/BrandColours.h"
@@ -481,9 +482,11 @@ TEST_F (TunePanel, PresetListTakesXmlFilesOnlySortedIgnoringCase)
     for (const auto* name : { "b.xml", "A.xml", "c.xml", "notes.txt", ".xml", "my.preset.xml", "E.XML", ".b_temp1f.xml" })
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("<PARAMS/>"));
     ASSERT_TRUE (folder.getChildFile ("d.xml").createDirectory());
+    const test::NamedPipe pipe (folder.getChildFile ("pipe.xml"));
+    ASSERT_TRUE (pipe.isValid());
 
-    // Only names the panel can load and delete again: no other case of the extension, no bare extension,
-    // no temporary file of an interrupted save.
+    // Only files the panel can load and delete again: no other case of the extension, no bare extension,
+    // no temporary file of an interrupted save, nothing that is not a regular file.
     auto& tune = openPanel();
     EXPECT_EQ (listedPresets(), juce::StringArray ({ "A", "b", "c", "my.preset" }));
     EXPECT_EQ (Access::presetBox (tune).getSelectedId(), 0);
