@@ -184,19 +184,21 @@ TEST_F (BridgeFile, TemporaryFilesLeftByAnInterruptedWriteGoWithTheNextSuccessfu
 {
     const auto folder = userHome.getProductFolder();
     ASSERT_TRUE (folder.createDirectory());
-    const auto stale = folder.getChildFile (".bridge_temp5e6f7a8b.json");
-    const auto fresh = folder.getChildFile (".bridge_temp0c0d.json");
+    const auto stale = folder.getChildFile (".korvalin-5e6f7a8b5e6f7a8b.tmp");
+    const auto fresh = folder.getChildFile (".korvalin-0c0d0c0d0c0d0c0d.tmp");
     const auto other = folder.getChildFile (".bridge.json.bak");
+    const auto frameworkLike = folder.getChildFile (".bridge_temp5e6f7a8b.json");
 
-    for (const auto& file : { stale, fresh, other })
+    for (const auto& file : { stale, fresh, other, frameworkLike })
         ASSERT_TRUE (file.replaceWithText ("{\"channelIds\": [1"));
-    for (const auto& file : { stale, other })
+    for (const auto& file : { stale, other, frameworkLike })
         ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2)));
 
     ASSERT_TRUE (writeBridgeFile ("10.0.0.2", applicationKey, hexClientKey, "abc", { 1, 2 }));
     EXPECT_FALSE (stale.exists());
     EXPECT_TRUE (fresh.existsAsFile());
     EXPECT_TRUE (other.existsAsFile());
+    EXPECT_TRUE (frameworkLike.existsAsFile());
     EXPECT_TRUE (bridgeFile().existsAsFile());
 }
 
