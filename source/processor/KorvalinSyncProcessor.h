@@ -66,7 +66,8 @@ public:
 
     // Presets: the whole saved tree as an XML file per name in the product folder.
     static juce::File getPresetsFolder();
-    void savePreset (const juce::String& name);
+    /** Fails, with one line saying why, when no file can bear the name or the file could not be written. */
+    juce::Result savePreset (const juce::String& name);
     bool loadPreset (const juce::String& name);
     void deletePreset (const juce::String& name);
     bool presetExists (const juce::String& name) const;

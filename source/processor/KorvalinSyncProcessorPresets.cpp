@@ -1,4 +1,5 @@
 #include "processor/KorvalinSyncProcessor.h"
+#include "platform/system/RegularFileReading.h"
 #include "processor/files/FileReplacement.h"
 #include "processor/files/ProductFolder.h"
 #include "processor/files/SafeXmlReading.h"
@@ -10,12 +11,21 @@ namespace korvalin
 
 namespace
 {
+    // The longest file name the file systems in use hold, in bytes; the preset's file adds ".xml".
+    constexpr size_t maxFileNameBytes = 255;
+    constexpr size_t maxNameBytes = maxFileNameBytes - 4;
+
     /** A preset name becomes a file name: a name that could reach outside the presets folder
         (a path separator of either platform, a "." or ".." component, a NUL) names no preset. */
+    bool staysInTheFolder (const juce::String& name)
+    {
+        return ! (name.containsChar ('/') || name.containsChar ('\\') || name.containsChar (0)
+                  || name == "." || name == "..");
+    }
+
     juce::File getPresetFile (const juce::String& name)
     {
-        if (name.containsChar ('/') || name.containsChar ('\\') || name.containsChar (0)
-            || name == "." || name == "..")
+        if (! staysInTheFolder (name))
             return {};
 
         const auto folder = getPresetsFolder();
@@ -26,6 +36,21 @@ namespace
         const auto file = folder.getChildFile (name + ".xml");
         return file.getParentDirectory() == folder ? file : juce::File();
     }
+
+    /** One line on why no preset file can bear the name, or nothing when one can. */
+    juce::String whyNoFileCanBearTheName (const juce::String& name)
+    {
+        if (name.containsChar ('/') || name.containsChar ('\\'))
+            return "A preset name cannot hold \"/\" or \"\\\".";
+
+        if (! staysInTheFolder (name))
+            return "\"" + name + "\" cannot name a preset.";
+
+        if (name.getNumBytesAsUTF8() > maxNameBytes)
+            return "The name is too long for a file name; please shorten it.";
+
+        return {};
+    }
 }
 
 juce::File KorvalinSyncProcessor::getPresetsFolder()
@@ -33,18 +58,20 @@ juce::File KorvalinSyncProcessor::getPresetsFolder()
     return korvalin::getPresetsFolder();
 }
 
-void KorvalinSyncProcessor::savePreset (const juce::String& name)
+juce::Result KorvalinSyncProcessor::savePreset (const juce::String& name)
 {
+    if (const auto why = whyNoFileCanBearTheName (name); why.isNotEmpty())
+        return juce::Result::fail (why);
+
     const auto file = getPresetFile (name);
+    const auto folder = file.getParentDirectory();
+    const auto xml = parameters.copyState().createXml();
 
-    if (file == juce::File())
-        return;
+    if (file == juce::File() || ! folder.createDirectory() || xml == nullptr || ! replaceFileWithText (file, xml->toString()))
+        return juce::Result::fail ("Could not write the preset in " + korvalin::getPresetsFolder().getFullPathName() + ".");
 
-    file.getParentDirectory().createDirectory();
-
-    if (const auto xml = parameters.copyState().createXml())
-        if (replaceFileWithText (file, xml->toString()))
-            removeStaleReplacementFiles (file.getParentDirectory(), ".xml");
+    removeStaleReplacementFiles (folder);
+    return juce::Result::ok();
 }
 
 bool KorvalinSyncProcessor::loadPreset (const juce::String& name)
@@ -81,12 +108,13 @@ juce::StringArray KorvalinSyncProcessor::listPresets() const
         return names;
 
     // Only names that loadPreset and deletePreset can open are listed: the extension exactly as they add it,
-    // something before it, and no temporary file of an interrupted save.
+    // something before it, and a regular file, which a load reads without waiting. No temporary file of a
+    // save ends in the extension.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
     {
         const auto fileName = entry.getFile().getFileName();
 
-        if (fileName.endsWith (".xml") && fileName.length() > 4 && ! isReplacementTemporaryName (fileName, ".xml"))
+        if (fileName.endsWith (".xml") && fileName.length() > 4 && isRegularFile (entry.getFile()))
             names.add (fileName.dropLastCharacters (4));
     }
 

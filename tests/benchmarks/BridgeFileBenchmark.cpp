@@ -1,8 +1,11 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/files/BridgeFile.h"
+#include "processor/files/BridgeFileReading.h"
 #include "support/ScopedUserHome.h"
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 namespace korvalin
 {
@@ -35,6 +38,38 @@ void channelCountFromTheBridgeFile (benchmark::State& state)
 }
 
 BENCHMARK (channelCountFromTheBridgeFile)->Arg (3)->Arg (20)->Arg (70)->Unit (benchmark::kMicrosecond);
+
+/** The same read of a file of the given size in bytes, filled with channel ids: what one read costs the editor
+    at the reader's size limit and beyond. The counter tells whether the file was taken (channels read). */
+void channelCountFromALargeBridgeFile (benchmark::State& state)
+{
+    test::ScopedUserHome home;
+    KorvalinSyncProcessor processor;
+    const auto size = static_cast<size_t> (state.range (0));
+    std::string text ("{\"channelIds\":[1");
+
+    while (text.size() + 4 <= size)
+        text += ",1";
+
+    text += "]}";
+    text.resize (size, ' ');
+    const auto file = KorvalinSyncProcessor::getBridgeFile();
+    file.getParentDirectory().createDirectory();
+
+    if (! file.replaceWithData (text.data(), text.size()))
+    {
+        state.SkipWithError ("the bridge file could not be written");
+        return;
+    }
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (processor.getChannelCount());
+
+    state.counters["channels"] = processor.getChannelCount();
+}
+
+BENCHMARK (channelCountFromALargeBridgeFile)
+    ->Arg (2 << 10)->Arg (static_cast<int64_t> (BridgeFileLimits::maxBytes))->Arg (1 << 20)->Unit (benchmark::kMillisecond);
 
 } // namespace
 } // namespace korvalin

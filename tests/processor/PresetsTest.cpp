@@ -104,12 +104,13 @@ TEST_F (Presets, ListShowsOnlyWhatLoadAndDeleteCanOpenSortedIgnoringCase)
 {
     presetFile ({}).createDirectory();
     for (const char* name : { "b.xml", "A.XML", "c.txt", "a.b.xml", "Zed.Xml", "C.xml", ".Club_temp1a2b3c4d.xml",
-                              ".Club_tempffffffff_2.xml", ".hidden.xml" })
+                              ".Club_tempffffffff_2.xml", ".hidden.xml", ".korvalin-0123456789abcdef.tmp" })
         presetFile (name).replaceWithText ("<PARAMS/>");
     presetFile ("d.xml").createDirectory();
 
+    // Names like the framework's temporary files are the user's own: no temporary file of a save ends in ".xml".
     juce::StringArray expected;
-    expected.addArray (std::initializer_list<const char*> { ".hidden", "a.b", "b", "C" });
+    expected.addArray (std::initializer_list<const char*> { ".Club_temp1a2b3c4d", ".Club_tempffffffff_2", ".hidden", "a.b", "b", "C" });
     EXPECT_EQ (processor.listPresets(), expected);
 
     for (const auto& name : expected)
@@ -128,8 +129,9 @@ TEST_F (Presets, ListShowsOnlyWhatLoadAndDeleteCanOpenSortedIgnoringCase)
 TEST_F (Presets, TemporaryFilesLeftByAnInterruptedSaveGoWithTheNextSuccessfulSave)
 {
     presetFile ({}).createDirectory();
-    const char* const stale[] { ".Club_temp1a2b3c4d.xml", ".Live_temp0_2.xml" };
-    const char* const kept[] { ".Fresh_temp9abc.xml", "Other.xml", ".note.txt", ".bridge_temp12.json" };
+    const char* const stale[] { ".korvalin-1a2b3c4d5e6f7081.tmp", ".korvalin-ffffffffffffffff.tmp" };
+    const char* const kept[] { ".korvalin-9abc9abc9abc9abc.tmp", "Other.xml", ".note.txt", ".bridge_temp12.json",
+                               ".Club_temp1a2b3c4d.xml", ".korvalin-1a2b3c4d5e6f708.tmp", ".korvalin-1a2b3c4d5e6f7081.tmp.xml" };
 
     for (const auto* name : stale)
     {
@@ -137,12 +139,19 @@ TEST_F (Presets, TemporaryFilesLeftByAnInterruptedSaveGoWithTheNextSuccessfulSav
         ASSERT_TRUE (presetFile (name).setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
     }
 
-    // A temporary file written moments ago may belong to a save under way in another process.
+    // A temporary file written moments ago may belong to a save under way in another process; the others
+    // only look like temporary files.
     for (const auto* name : kept)
+    {
         ASSERT_TRUE (presetFile (name).replaceWithText ("<PARAMS/>"));
-    ASSERT_TRUE (presetFile (kept[3]).setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+        if (name != kept[0])
+        {
+            ASSERT_TRUE (presetFile (name).setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+        }
+    }
 
-    EXPECT_EQ (processor.listPresets(), juce::StringArray ("Other"));
+    const juce::StringArray userPresets { ".Club_temp1a2b3c4d", ".korvalin-1a2b3c4d5e6f7081.tmp", "Other" };
+    EXPECT_EQ (processor.listPresets(), userPresets);
 
     // A failed save removes nothing.
     {
@@ -158,7 +167,87 @@ TEST_F (Presets, TemporaryFilesLeftByAnInterruptedSaveGoWithTheNextSuccessfulSav
         EXPECT_FALSE (presetFile (name).exists()) << name;
     for (const auto* name : kept)
         EXPECT_TRUE (presetFile (name).existsAsFile()) << name;
-    EXPECT_EQ (processor.listPresets(), juce::StringArray ({ "Club", "Other" }));
+    auto withClub = userPresets;
+    withClub.insert (2, "Club");
+    EXPECT_EQ (processor.listPresets(), withClub);
+}
+
+TEST_F (Presets, APresetNamedLikeATemporaryFileIsListedAndOutlivesLaterSaves)
+{
+    const char* const names[] { ".club_temp2024", ".Club_temp1a2b3c4d", ".Live_temp0_2", ".korvalin-0123456789abcdef.tmp" };
+
+    for (const auto* name : names)
+    {
+        setSensitivity (0.5f);
+        ASSERT_TRUE (processor.savePreset (name).wasOk()) << name;
+        ASSERT_TRUE (presetFile (juce::String (name) + ".xml").setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+    }
+
+    setSensitivity (1.5f);
+    ASSERT_TRUE (processor.savePreset ("Later").wasOk());
+
+    for (const auto* name : names)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_TRUE (processor.listPresets().contains (name));
+        setSensitivity (1.0f);
+        EXPECT_TRUE (processor.loadPreset (name));
+        EXPECT_NEAR (sensitivity(), 0.5f, 1.0e-4f);
+    }
+
+    EXPECT_EQ (processor.listPresets().size(), 5);
+}
+
+TEST_F (Presets, SaveTakesEveryNameAFileCanHold)
+{
+    // The file system takes 255 bytes for a name; the file adds four of them.
+    const juce::String names[] { juce::String::repeatedString ("a", 240), juce::String::repeatedString ("b", 251),
+                                 juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 125), "Rock & Pop: Live?",
+                                 juce::String::fromUTF8 ("\xe2\x98\x85 Stars \xe2\x98\x85") };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.getNumBytesAsUTF8());
+        setSensitivity (0.5f);
+        const auto saved = processor.savePreset (name);
+        EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+        EXPECT_TRUE (presetFile (name + ".xml").existsAsFile());
+        EXPECT_TRUE (processor.listPresets().contains (name));
+        setSensitivity (1.5f);
+        EXPECT_TRUE (processor.loadPreset (name));
+        EXPECT_NEAR (sensitivity(), 0.5f, 1.0e-4f);
+    }
+
+    EXPECT_EQ (presetFile ({}).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 5);
+}
+
+TEST_F (Presets, SaveSaysInOneLineWhyANameCannotBeAFileAndWritesNothing)
+{
+    struct Case
+    {
+        juce::String name;
+        const char* reasonMentions;
+    };
+
+    const Case cases[] {
+        { "Rock/Pop", "/" },
+        { "sub\\name", "\\" },
+        { "..", "..\"" },
+        { juce::String::repeatedString ("c", 252), "long" },
+        { juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 126), "long" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto saved = processor.savePreset (c.name);
+        ASSERT_TRUE (saved.failed());
+        EXPECT_TRUE (saved.getErrorMessage().contains (c.reasonMentions)) << saved.getErrorMessage();
+        EXPECT_FALSE (saved.getErrorMessage().containsAnyOf ("\r\n")) << saved.getErrorMessage();
+        EXPECT_EQ (presetFile ({}).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    }
+
+    EXPECT_FALSE (userHome.getProductFolder().getChildFile ("Rock").exists());
 }
 
 TEST_F (Presets, LoadRefusesOtherRootsAndMalformedFilesButTakesAnyCaseOfTheRoot)
@@ -221,7 +310,9 @@ TEST_F (Presets, AFailedSaveLeavesThePreviousFile)
     {
         test::ScopedFileSizeLimit limit (64);
         ASSERT_TRUE (limit.isActive());
-        processor.savePreset ("Keep");
+        const auto saved = processor.savePreset ("Keep");
+        EXPECT_TRUE (saved.failed());
+        EXPECT_TRUE (saved.getErrorMessage().startsWith ("Could not")) << saved.getErrorMessage();
     }
 
     EXPECT_EQ (presetFile ("Keep.xml").loadFileAsString(), previous);

@@ -3,6 +3,7 @@
 #include "records/text/BandConfigText.h"
 #include "records/text/ChannelMapText.h"
 #include "records/text/PaletteText.h"
+#include "support/HostileFiles.h"
 #include "support/ProcessorFeeding.h"
 #include "support/ScopedUserHome.h"
 
@@ -239,6 +240,39 @@ TEST_F (ProcessorState, MalformedUtf8InTheStateIsRepairedNotRefused)
     EXPECT_EQ (target.bandLayout.bands[0].hiHz, 20.0f);
     EXPECT_STREQ (target.bandLayout.bands[0].name, "Bad\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
     EXPECT_EQ (target.getPalette().rgb[0], 0x12u);
+}
+
+TEST_F (ProcessorState, NonCharactersThatTheFrameworkWroteAreReadAsWrittenFromStatesAndPresets)
+{
+    // The framework's writer turns U+FFFE and U+FFFF into character references that XML 1.0 refuses; an
+    // older build read them back, so states and presets holding them keep their settings.
+    const auto written = juce::String::fromUTF8 ("a\xef\xbf\xbe" "b\xef\xbf\xbf" "c");
+    const char* const bandNames[] { "a&#65534;b&#65535;c", "a&#xFFFE;b&#xffff;c", "a\xef\xbf\xbe" "b\xef\xbf\xbf" "c" };
+
+    for (const auto* bandName : bandNames)
+    {
+        SCOPED_TRACE (bandName);
+        const auto xml = juce::String::fromUTF8 ("<PARAMS bandConfig=\"1;10,20,") + juce::String::fromUTF8 (bandName)
+                       + "\" palette=\"1:00ff00\"/>";
+
+        KorvalinSyncProcessor fromState;
+        const auto block = test::asBinaryState (juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8()));
+        fromState.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (juce::String::fromUTF8 (fromState.bandLayout.bands[0].name), written);
+        EXPECT_EQ (fromState.getPalette().rgb[0], 0x00ff00u);
+
+        ASSERT_TRUE (KorvalinSyncProcessor::getPresetsFolder().createDirectory());
+        ASSERT_TRUE (KorvalinSyncProcessor::getPresetsFolder().getChildFile ("Older.xml").replaceWithText (xml));
+        KorvalinSyncProcessor fromPreset;
+        ASSERT_TRUE (fromPreset.loadPreset ("Older"));
+        EXPECT_EQ (juce::String::fromUTF8 (fromPreset.bandLayout.bands[0].name), written);
+
+        // What was read saves and reads again unchanged.
+        KorvalinSyncProcessor again;
+        const auto saved = saveState (fromState);
+        again.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        EXPECT_TRUE (sameBytes (again.bandLayout, fromState.bandLayout));
+    }
 }
 
 TEST_F (ProcessorState, MissingPropertiesKeepLayoutAndRoutingButNotThePalette)

@@ -2,6 +2,7 @@
 #include "support/FakeBridgeFixture.h"
 #include "support/FakeHttpsServer.h"
 #include "support/HostileFiles.h"
+#include "support/NamedPipe.h"
 #include "support/PacketRecorder.h"
 #include "support/PulseServerFixture.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -296,6 +297,33 @@ TEST_F (StandaloneProgram, StartsWithADamagedBridgeFileRefusesItAndConnectsOnceI
     ASSERT_TRUE (window.clickInEditor (connectX, buttonRowY));
     EXPECT_TRUE (bridge.getStream().waitForPackets (10, 10000)) << "no stream after Connect";
     EXPECT_TRUE (program.isRunning());
+}
+
+TEST_F (StandaloneProgram, StartsWithAPipeAsTheBridgeFileAndStaysResponsive)
+{
+    // The editor reads the channel count from the file on every few refreshes; a pipe must not hold it.
+    const auto bridgeFile = home.getProductFolder().getChildFile ("bridge.json");
+    const auto good = bridgeFile.loadFileAsString();
+    ASSERT_TRUE (bridgeFile.deleteFile());
+    const test::NamedPipe pipe (bridgeFile);
+    ASSERT_TRUE (pipe.isValid());
+
+    ASSERT_NO_FATAL_FAILURE (startProgram());
+    ASSERT_TRUE (program.isRunning());
+
+    // Connect finds no usable file and says so on the status line.
+    const auto hintPixels = [this] { return window.countPixelsInEditor (statusLineTailArea, isLitText); };
+    ASSERT_TRUE (window.clickInEditor (connectX, buttonRowY));
+    ASSERT_TRUE (test::waitFor ([&] { return hintPixels() >= 8; }, 10000)) << "Connect showed no hint";
+    EXPECT_TRUE (program.isRunning());
+    EXPECT_TRUE (bridge.getRequests().empty());
+
+    // Once the hint has gone, a real file in the pipe's place connects.
+    ASSERT_TRUE (test::waitFor ([&] { const auto n = hintPixels(); return n >= 0 && n < 8; }, 20000));
+    ASSERT_TRUE (bridgeFile.deleteFile());
+    ASSERT_TRUE (bridgeFile.replaceWithText (good));
+    ASSERT_TRUE (window.clickInEditor (connectX, buttonRowY));
+    EXPECT_TRUE (bridge.getStream().waitForPackets (10, 10000)) << "no stream after Connect";
 }
 
 TEST_F (StandaloneProgram, SysAudioMakesTheLightsFollowWhatTheComputerPlays)

@@ -49,6 +49,8 @@ std::vector<HostileFile> hostileBridgeFiles()
         make ("60000 nested objects", repeated ("{\"a\":", 60000)),
         make ("a channel id of 19 digits (integer overflow)", "{\"channelIds\":[9999999999999999999]}"),
         make ("a channel id of 19 digits after the sign", "{\"channelIds\":[-9999999999999999999]}"),
+        make ("half a million channel ids (a quarter of a second for each of the editor's reads)",
+              "{\"channelIds\":[" + repeated ("1,", 499999) + "1]}"),
     };
 }
 

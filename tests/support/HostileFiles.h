@@ -20,7 +20,8 @@ struct HostileFile
     Every one of them must be refused as a whole. */
 std::vector<HostileFile> hostileSavedTrees();
 
-/** Bridge files that once crashed the program or overflowed an integer; each must read as damaged. */
+/** Bridge files that once crashed the program, overflowed an integer or took the editor's time; each must
+    read as damaged. */
 std::vector<HostileFile> hostileBridgeFiles();
 
 /** The text wrapped as the binary state a host stores: "VC2!", the length, the text and a zero byte. */

@@ -103,7 +103,10 @@ namespace
         return true;
     }
 
-    enum class KeyState { found, missing, unusable };
+    /** found: the key was read. missing: there is no key file. unusable: the file is bad by what it is and may
+        be set aside. unavailable: it could not be read for a reason of the moment (no free descriptor, no
+        memory, an I/O error), which says nothing about the key, so it stays. */
+    enum class KeyState { found, missing, unusable, unavailable };
 
     /** Which file a key read judged, so that only that file is ever set aside. */
     struct FileIdentity
@@ -112,8 +115,18 @@ namespace
         ino_t inode = 0;
     };
 
-    /** The key is taken only from a regular file of exactly the key's size that the user owns and nobody
-        else may read, write or run. Opening never follows a link and never waits for a writer. */
+    /** The key is taken only from a regular file of exactly the key's size that the user owns and may read,
+        and nobody else may read, write or run. */
+    bool canHoldTheKey (const struct stat& info)
+    {
+        return S_ISREG (info.st_mode)
+            && info.st_uid == ::geteuid()
+            && (info.st_mode & S_IRUSR) != 0
+            && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0
+            && info.st_size == static_cast<off_t> (keySize);
+    }
+
+    /** Opening never follows a link and never waits for a writer. */
     KeyState readKey (const juce::File& file, Key& key, FileIdentity* judged = nullptr)
     {
         const auto path = file.getFullPathName();
@@ -125,24 +138,32 @@ namespace
             if (errno == ENOENT)
                 return KeyState::missing;
 
-            if (judged != nullptr && ::lstat (path.toRawUTF8(), &info) == 0)
+            // The open fails for what the file is (a link, a socket) and for passing reasons alike: only the
+            // file's own description tells the two apart.
+            if (::lstat (path.toRawUTF8(), &info) != 0)
+                return errno == ENOENT ? KeyState::missing : KeyState::unavailable;
+
+            if (judged != nullptr)
                 *judged = { info.st_dev, info.st_ino };
 
-            return KeyState::unusable;
+            return canHoldTheKey (info) ? KeyState::unavailable : KeyState::unusable;
         }
 
-        const bool ok = ::fstat (fd, &info) == 0
-                     && S_ISREG (info.st_mode)
-                     && info.st_uid == ::geteuid()
-                     && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0
-                     && info.st_size == static_cast<off_t> (keySize)
-                     && readExactly (fd, key.bytes, keySize);
+        auto state = KeyState::unavailable;
+
+        if (::fstat (fd, &info) == 0)
+        {
+            if (judged != nullptr)
+                *judged = { info.st_dev, info.st_ino };
+
+            if (! canHoldTheKey (info))
+                state = KeyState::unusable;
+            else if (readExactly (fd, key.bytes, keySize))
+                state = KeyState::found;
+        }
+
         ::close (fd);
-
-        if (judged != nullptr)
-            *judged = { info.st_dev, info.st_ino };
-
-        return ok ? KeyState::found : KeyState::unusable;
+        return state;
     }
 
     /** Renames an unusable key file to "user.key.damaged-" + random digits beside it, keeping its content.
@@ -192,25 +213,25 @@ namespace
         const auto folder = file.getParentDirectory();
 
         if (! createPrivateFolder (folder))
-            return KeyState::unusable;
+            return KeyState::unavailable;
 
         RandomSource random;
         unsigned char nameBytes[8] {};
 
         if (! random.fill (key.bytes, keySize) || ! random.fill (nameBytes, sizeof (nameBytes)))
-            return KeyState::unusable;
+            return KeyState::unavailable;
 
         const auto temporary = folder.getChildFile (".user.key-" + juce::String::toHexString (nameBytes, static_cast<int> (sizeof (nameBytes)), 0));
         const auto temporaryPath = temporary.getFullPathName();
         const int fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 
         if (fd < 0)
-            return KeyState::unusable;
+            return KeyState::unavailable;
 
         bool written = writeExactly (fd, key.bytes, keySize) && ::fsync (fd) == 0;
         written = (::close (fd) == 0) && written;
 
-        auto result = KeyState::unusable;
+        auto result = KeyState::unavailable;
 
         if (written)
         {
@@ -249,15 +270,19 @@ namespace
                 break;
             }
 
+            case KeyState::unavailable:
+                return false;  // says nothing about the key, which serves again next time
+
             case KeyState::missing:
                 break;
         }
 
         switch (createKey (file, key))
         {
-            case KeyState::found:    return true;
-            case KeyState::unusable: return false;
-            case KeyState::missing:  break;
+            case KeyState::found:       return true;
+            case KeyState::missing:     break;
+            case KeyState::unusable:
+            case KeyState::unavailable: return false;
         }
 
         return readKey (file, key) == KeyState::found;

@@ -13,9 +13,10 @@ namespace korvalin
     a file only that user can read (see getUserProtectionKeyFile). The sealed form is the 12-byte nonce,
     the ciphertext and the 16-byte tag, in that order.
 
-    A key file that cannot serve (not a regular file of the key's size, not the user's own, open to others)
-    is renamed to "user.key.damaged-" + random digits and a new key is made; what was sealed before then
-    no longer opens.
+    A key file that cannot serve by what it is (not a regular file of the key's size, not the user's own, open
+    to others) is renamed to "user.key.damaged-" + random digits and a new key is made; what was sealed before
+    then no longer opens. A key file that merely cannot be read at the moment (no free descriptor, no memory,
+    an I/O error) fails that one operation and stays as it is.
 */
 bool protectForCurrentUser (const void* data, size_t size, juce::MemoryBlock& sealed);
 

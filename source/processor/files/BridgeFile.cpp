@@ -71,7 +71,7 @@ bool writeBridgeFile (const juce::String& bridgeIp, const juce::String& username
     if (! replaceFileWithText (target, juce::JSON::toString (file, false)))
         return false;
 
-    removeStaleReplacementFiles (target.getParentDirectory(), ".json");
+    removeStaleReplacementFiles (target.getParentDirectory());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "processor/files/BridgeFileReading.h"
 #include "engine/bridge/StrictJson.h"
+#include "platform/system/RegularFileReading.h"
 #include "records/text/Utf8Text.h"
 
 namespace korvalin
@@ -7,7 +8,7 @@ namespace korvalin
 
 bool bridgeFileCounts (const juce::File& file)
 {
-    return file != juce::File() && file.existsAsFile();
+    return file != juce::File() && isRegularFile (file);
 }
 
 juce::var parseBridgeFileText (const juce::String& text)

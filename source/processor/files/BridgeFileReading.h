@@ -7,16 +7,18 @@
 namespace korvalin
 {
 
-/** Bounds of the bridge file. A real one is well under a kilobyte, two levels deep, with channel ids of at
+/** Bounds of the bridge file. A real one is under two kilobytes, two levels deep, with channel ids of at
     most three digits; beyond these (or beyond the strict JSON check's integer and exponent digits) the
-    file counts as damaged and reads as an empty object. */
+    file counts as damaged and reads as an empty object. The editor reads it a few times a second until a
+    connection is made, and the size bounds what each of those reads costs. */
 namespace BridgeFileLimits
 {
-    constexpr size_t maxBytes = 1 << 20;
+    constexpr size_t maxBytes = 8 << 10;
     constexpr int maxDepth = 16;
 }
 
-/** A bridge file counts only when its path is not empty and it exists as a file, not a folder. */
+/** A bridge file counts only when its path is not empty and it is a regular file, through any links: a
+    folder, pipe or device in its place counts as no file. */
 bool bridgeFileCounts (const juce::File& file);
 
 /** The top-level JSON object of a bridge file's text; text that passes a limit, is not strict JSON or

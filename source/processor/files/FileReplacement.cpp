@@ -1,14 +1,30 @@
 #include "processor/files/FileReplacement.h"
+#include "processor/files/ReplacementTemporaryNames.h"
 
 namespace korvalin
 {
+
+namespace
+{
+    /** A file beside the target under a temporary name that nothing in the folder has yet. */
+    juce::File newTemporaryFileBeside (const juce::File& target)
+    {
+        const auto folder = target.getParentDirectory();
+        auto file = folder.getChildFile (newReplacementTemporaryName());
+
+        while (file.exists())
+            file = folder.getChildFile (newReplacementTemporaryName());
+
+        return file;
+    }
+}
 
 bool replaceFileWithText (const juce::File& target, const juce::String& text)
 {
     if (target == juce::File())
         return false;
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temporary (target, newTemporaryFileBeside (target));
 
     {
         // Unbuffered, so that a short write is reported by write() instead of being lost in a later flush.

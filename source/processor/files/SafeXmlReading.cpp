@@ -11,14 +11,42 @@ namespace korvalin
 
 namespace
 {
-    // The framework writes C0 controls other than tab, line feed and carriage return as character
-    // references, which XML 1.0 refuses. Before parsing they become references to private-use characters
-    // of the last plane, and attribute values turn those back, so such a band name still reads as written.
+    // The framework writes C0 controls other than tab, line feed and carriage return, and the non-characters
+    // U+FFFE and U+FFFF, as character references, which XML 1.0 refuses (expat refuses the two non-characters
+    // written out as well). Before parsing each becomes a private-use character of the last plane, U+10FF00 +
+    // an offset, and attribute values turn those back, so such a band name still reads as written.
     constexpr uint32_t standInBase = 0x10ff00;
+    constexpr uint32_t firstNonCharacter = 0xfffe;
+    constexpr uint32_t nonCharacterOffset = 0x3e;
 
     bool isRestrictedControl (uint32_t c) noexcept
     {
         return c >= 1 && c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    }
+
+    /** The stand-in's offset for a character that XML refuses and a saved tree may hold, else 0. Controls keep
+        their value; the two non-characters take the last two offsets, so every stand-in is F4 8F BC 81..BF. */
+    uint32_t standInOffset (uint32_t c) noexcept
+    {
+        if (isRestrictedControl (c))
+            return c;
+
+        if (c == firstNonCharacter || c == firstNonCharacter + 1)
+            return c - firstNonCharacter + nonCharacterOffset;
+
+        return 0;
+    }
+
+    /** The character a stand-in offset stands for, else 0. */
+    uint32_t standsInFor (uint32_t offset) noexcept
+    {
+        if (isRestrictedControl (offset))
+            return offset;
+
+        if (offset == nonCharacterOffset || offset == nonCharacterOffset + 1)
+            return offset - nonCharacterOffset + firstNonCharacter;
+
+        return 0;
     }
 
     int digitValue (char c, bool hex) noexcept
@@ -35,7 +63,10 @@ namespace
         return -1;
     }
 
-    std::string withControlReferencesStoodIn (const char* text, size_t size)
+    /** The text with every reference to a character of standInOffset, and each of the two non-characters
+        written out, replaced by its stand-in. The text is well-formed UTF-8, so the bytes EF BF BE and EF BF BF
+        can only be those two characters. */
+    std::string withRefusedCharactersStoodIn (const char* text, size_t size)
     {
         std::string result;
         result.reserve (size);
@@ -54,12 +85,23 @@ namespace
                 for (; j < size && digits < 8 && digitValue (text[j], hex) >= 0; ++j, ++digits)
                     value = value * (hex ? 16u : 10u) + static_cast<uint32_t> (digitValue (text[j], hex));
 
-                if (digits > 0 && j < size && text[j] == ';' && isRestrictedControl (value))
+                if (digits > 0 && j < size && text[j] == ';' && standInOffset (value) != 0)
                 {
-                    result += "&#x" + juce::String::toHexString (static_cast<int> (standInBase + value)).toStdString() + ";";
+                    result += "&#x" + juce::String::toHexString (static_cast<int> (standInBase + standInOffset (value))).toStdString() + ";";
                     i = j + 1;
                     continue;
                 }
+            }
+
+            const auto* b = reinterpret_cast<const unsigned char*> (text + i);
+
+            if (i + 2 < size && b[0] == 0xef && b[1] == 0xbf && (b[2] == 0xbe || b[2] == 0xbf))
+            {
+                const auto offset = standInOffset (firstNonCharacter + (b[2] - 0xbeu));
+                result += "\xf4\x8f\xbc";
+                result += static_cast<char> (0x80 + offset);
+                i += 3;
+                continue;
             }
 
             result += text[i++];
@@ -68,31 +110,28 @@ namespace
         return result;
     }
 
-    /** An attribute value as text, with the stand-ins of restricted controls (UTF-8 F4 8F BC 81..9F)
-        turned back into the controls. */
+    /** An attribute value as text, with the stand-ins (UTF-8 F4 8F BC 81..BF) turned back into the characters
+        they stand for. */
     juce::String attributeText (const char* value)
     {
-        std::string bytes (value);
-        size_t out = 0;
+        std::string text;
 
-        for (size_t in = 0; in < bytes.size(); ++out)
+        for (const auto* b = reinterpret_cast<const unsigned char*> (value); *b != 0;)
         {
-            const auto* b = reinterpret_cast<const unsigned char*> (bytes.data() + in);
+            const auto character = b[0] == 0xf4 && b[1] == 0x8f && b[2] == 0xbc && b[3] >= 0x80 && b[3] <= 0xbf
+                                 ? standsInFor (b[3] - 0x80u) : 0;
 
-            if (in + 3 < bytes.size() && b[0] == 0xf4 && b[1] == 0x8f && b[2] == 0xbc
-                && isRestrictedControl (static_cast<uint32_t> (b[3] - 0x80u)) && b[3] >= 0x80)
+            if (character == 0)
             {
-                bytes[out] = static_cast<char> (b[3] - 0x80);
-                in += 4;
+                text += static_cast<char> (*b++);
+                continue;
             }
-            else
-            {
-                bytes[out] = bytes[in++];
-            }
+
+            text += juce::String::charToString (static_cast<juce::juce_wchar> (character)).toStdString();
+            b += 4;
         }
 
-        bytes.resize (out);
-        return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+        return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
     }
 
     /** Builds the element tree from expat's callbacks, and stops the parser at the first limit passed, the
@@ -207,7 +246,7 @@ std::unique_ptr<juce::XmlElement> readSavedTreeXml (const juce::String& text)
     if (size == 0 || size > SavedTreeLimits::maxBytes)
         return {};
 
-    const auto prepared = withControlReferencesStoodIn (text.toRawUTF8(), size);
+    const auto prepared = withRefusedCharactersStoodIn (text.toRawUTF8(), size);
 
     // The encoding named here overrides the document's own declaration: the text is UTF-8 by now.
     const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));

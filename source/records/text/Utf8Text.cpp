@@ -1,8 +1,8 @@
 #include "records/text/Utf8Text.h"
+#include "platform/system/RegularFileReading.h"
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 
 namespace korvalin
@@ -82,17 +82,10 @@ juce::String makeWellFormed (const juce::String& text)
 
 juce::String loadFileAsWellFormedText (const juce::File& file, size_t maxBytes)
 {
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return {};
-
-    // One byte more than allowed is enough to tell a file that is too long.
     juce::MemoryBlock bytes;
-    const auto wanted = static_cast<ssize_t> (juce::jmin (maxBytes, static_cast<size_t> (std::numeric_limits<int>::max() - 1)) + 1);
-    in.readIntoMemoryBlock (bytes, wanted);
 
-    if (bytes.getSize() > maxBytes || in.getStatus().failed())
+    // A pipe or a device in the file's place would hold the caller until a writer came, or never end.
+    if (! readRegularFile (file, maxBytes, bytes))
         return {};
 
     const auto* data = static_cast<const uint8_t*> (bytes.getData());

@@ -15,8 +15,9 @@ juce::String textFromUtf8Bytes (const void* data, size_t size);
 /** The same repair for a text that may already hold malformed bytes. */
 juce::String makeWellFormed (const juce::String& text);
 
-/** A whole file read as UTF-8 text (a leading byte-order mark skipped) with the same repair;
-    empty when the file cannot be read or holds more than maxBytes bytes (no more are ever read). */
+/** A whole file read as UTF-8 text (a leading byte-order mark skipped) with the same repair; empty when
+    the file is not a regular file, cannot be read or holds more than maxBytes bytes (no more are ever read).
+    Nothing in the file's place (a pipe, a device) makes the caller wait. */
 juce::String loadFileAsWellFormedText (const juce::File& file, size_t maxBytes);
 
 } // namespace korvalin

@@ -10,9 +10,10 @@ namespace
 }
 
 SavePresetWindow::SavePresetWindow (const juce::String& initialName,
-                                    std::function<bool (const juce::String&)> nameNeedsConfirmation)
+                                    std::function<bool (const juce::String&)> nameNeedsConfirmation, Save saveUnderName)
     : juce::AlertWindow ("Save Preset", "Name:", juce::MessageBoxIconType::NoIcon),
-      needsConfirmation (std::move (nameNeedsConfirmation))
+      needsConfirmation (std::move (nameNeedsConfirmation)),
+      save (std::move (saveUnderName))
 {
     addTextEditor ("name", initialName, {}, false);
     addButton ("Save", saveResult, juce::KeyPress (juce::KeyPress::returnKey));
@@ -48,19 +49,65 @@ void SavePresetWindow::saveClicked()
 {
     const auto name = getTypedName();
 
-    if (askingToReplace || name.isEmpty() || needsConfirmation == nullptr || ! needsConfirmation (name))
+    if (name.isNotEmpty() && ! askingToReplace && needsConfirmation != nullptr && needsConfirmation (name))
     {
-        exitModalState (saveResult);
+        askToReplace (name);
         return;
     }
 
+    const auto saved = name.isNotEmpty() && save != nullptr ? save (name) : juce::Result::ok();
+
+    if (saved.failed())
+    {
+        askForTheNameAgain (saved.getErrorMessage());
+        return;
+    }
+
+    exitModalState (saveResult);
+}
+
+void SavePresetWindow::askToReplace (const juce::String& name)
+{
     // Replacing another preset is asked for in this same window; Return no longer confirms, so a second
     // press of it cannot overwrite the file by accident.
     askingToReplace = true;
+    refusal.clear();
     auto* replace = getButton ("Save");
     replace->clearShortcuts();
     replace->setButtonText ("Replace");
+    fitButtonsToTheirText();
 
+    auto* field = getTextEditor ("name");
+    field->setReadOnly (true);
+    field->setWantsKeyboardFocus (false);
+
+    setMessage ("A preset named \"" + name + "\" exists. Replace it?");
+    getButton ("Cancel")->grabKeyboardFocus();
+}
+
+void SavePresetWindow::askForTheNameAgain (const juce::String& reason)
+{
+    // The reason stands where the prompt stood, and the window is back to asking for a name.
+    refusal = reason;
+    askingToReplace = false;
+
+    auto* saveButton = getButton ("Save");
+    saveButton->setButtonText ("Save");
+    saveButton->clearShortcuts();
+    saveButton->addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+    fitButtonsToTheirText();
+
+    auto* field = getTextEditor ("name");
+    field->setReadOnly (false);
+    field->setWantsKeyboardFocus (true);
+
+    setMessage (reason);
+    field->grabKeyboardFocus();
+    field->selectAll();
+}
+
+void SavePresetWindow::fitButtonsToTheirText()
+{
     juce::Array<juce::TextButton*> textButtons;
     for (int i = 0; i < getNumButtons(); ++i)
         textButtons.add (dynamic_cast<juce::TextButton*> (getButton (i)));
@@ -69,13 +116,6 @@ void SavePresetWindow::saveClicked()
     for (int i = 0; i < textButtons.size() && i < widths.size(); ++i)
         if (textButtons[i] != nullptr)
             textButtons[i]->setSize (widths[i], textButtons[i]->getHeight());
-
-    auto* field = getTextEditor ("name");
-    field->setReadOnly (true);
-    field->setWantsKeyboardFocus (false);
-
-    setMessage ("A preset named \"" + name + "\" exists. Replace it?");
-    getButton ("Cancel")->grabKeyboardFocus();
 }
 
 } // namespace korvalin

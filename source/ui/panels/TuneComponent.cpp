@@ -237,7 +237,8 @@ void TuneComponent::askForPresetNameAndSave()
     auto window = std::make_unique<SavePresetWindow> (selected, [&owner, selected] (const juce::String& name)
     {
         return name != selected && owner.presetExists (name);
-    });
+    },
+    [&owner] (const juce::String& name) { return owner.savePreset (name); });
 
     saveWindow = window.get();
     auto* shown = window.release();
@@ -253,18 +254,18 @@ void TuneComponent::askForPresetNameAndSave()
         if (result != 1 || panel == nullptr || alert == nullptr)
             return;
 
-        panel->savePresetNamed (alert->getTypedName());
+        panel->showSavedPreset (alert->getTypedName());
     });
 }
 
-void TuneComponent::savePresetNamed (const juce::String& typedName)
+void TuneComponent::showSavedPreset (const juce::String& typedName)
 {
+    // The window has saved the preset before it closed; a blank name saved nothing.
     const auto name = typedName.trim();
 
     if (name.isEmpty())
         return;
 
-    processor.savePreset (name);
     refreshPresetList();
     presetBox.setText (name, juce::dontSendNotification);
 }

@@ -44,7 +44,7 @@ private:
     void refreshPresetList();
     void loadSelectedPreset();
     void askForPresetNameAndSave();
-    void savePresetNamed (const juce::String& typedName);
+    void showSavedPreset (const juce::String& typedName);
     void deleteSelectedPreset();
     void openPaletteDialog();
     void openBandLayoutDialog();

@@ -1,5 +1,6 @@
 #include "platform/system/UserDataProtection.h"
 #include "platform/system/UserFolders.h"
+#include "support/ScopedNoFreeDescriptors.h"
 #include "support/ScopedUserHome.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,46 @@ TEST (UserDataProtection, AnUnusableKeyFileIsSetAsideAndANewKeyMade)
         // Only the first damage is set aside; the new key serves from then on.
         EXPECT_EQ (openSealed (seal ("later")), "later");
         EXPECT_EQ (listing().size(), 2u);
+    }
+}
+
+TEST (UserDataProtection, AKeyFileThatCannotBeOpenedForNowStaysInPlace)
+{
+    // Running out of descriptors says nothing about the key: the operation fails, and the key and every
+    // value sealed under it serve again once descriptors are free.
+    struct Case
+    {
+        const char* operation;
+        std::function<bool()> attempt;
+    };
+
+    juce::MemoryBlock sealedBefore;
+    const Case cases[] {
+        { "sealing", [] { juce::MemoryBlock sealed; return protectForCurrentUser ("new", 3, sealed); } },
+        { "opening", [&sealedBefore] { juce::MemoryBlock clear; return unprotectForCurrentUser (sealedBefore.getData(), sealedBefore.getSize(), clear); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.operation);
+        test::ScopedUserHome userHome;
+        const auto keyFile = getUserProtectionKeyFile();
+        sealedBefore = seal ("old secret");
+        juce::MemoryBlock keyBefore;
+        ASSERT_TRUE (keyFile.loadFileAsData (keyBefore));
+
+        {
+            test::ScopedNoFreeDescriptors noDescriptors;
+            ASSERT_TRUE (noDescriptors.isActive());
+            EXPECT_FALSE (c.attempt());
+        }
+
+        juce::MemoryBlock keyAfter;
+        ASSERT_TRUE (keyFile.loadFileAsData (keyAfter));
+        EXPECT_EQ (keyAfter, keyBefore);
+        EXPECT_EQ (keyFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+        EXPECT_EQ (openSealed (sealedBefore), "old secret");
+        EXPECT_EQ (openSealed (seal ("later")), "later");
     }
 }
 

@@ -2,10 +2,13 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/files/BridgeFile.h"
 #include "support/HostileFiles.h"
+#include "support/NamedPipe.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedUserHome.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace korvalin
 {
@@ -181,20 +184,77 @@ TEST_F (BridgeFile, TemporaryFilesLeftByAnInterruptedWriteGoWithTheNextSuccessfu
 {
     const auto folder = userHome.getProductFolder();
     ASSERT_TRUE (folder.createDirectory());
-    const auto stale = folder.getChildFile (".bridge_temp5e6f7a8b.json");
-    const auto fresh = folder.getChildFile (".bridge_temp0c0d.json");
+    const auto stale = folder.getChildFile (".korvalin-5e6f7a8b5e6f7a8b.tmp");
+    const auto fresh = folder.getChildFile (".korvalin-0c0d0c0d0c0d0c0d.tmp");
     const auto other = folder.getChildFile (".bridge.json.bak");
+    const auto frameworkLike = folder.getChildFile (".bridge_temp5e6f7a8b.json");
 
-    for (const auto& file : { stale, fresh, other })
+    for (const auto& file : { stale, fresh, other, frameworkLike })
         ASSERT_TRUE (file.replaceWithText ("{\"channelIds\": [1"));
-    for (const auto& file : { stale, other })
+    for (const auto& file : { stale, other, frameworkLike })
         ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2)));
 
     ASSERT_TRUE (writeBridgeFile ("10.0.0.2", applicationKey, hexClientKey, "abc", { 1, 2 }));
     EXPECT_FALSE (stale.exists());
     EXPECT_TRUE (fresh.existsAsFile());
     EXPECT_TRUE (other.existsAsFile());
+    EXPECT_TRUE (frameworkLike.existsAsFile());
     EXPECT_TRUE (bridgeFile().existsAsFile());
+}
+
+TEST_F (BridgeFile, OnlyARegularFileCountsAndNoOtherKindOfFileHoldsAReader)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE (writeBridgeFile ("127.0.0.1", applicationKey, hexClientKey, "abc", { 1, 2, 3 }));
+    const auto saved = userHome.getProductFolder().getChildFile ("saved.json");
+    ASSERT_TRUE (bridgeFile().moveFileTo (saved));
+    const auto path = fs::path (bridgeFile().getFullPathName().toStdString());
+    const auto pipeFile = userHome.getProductFolder().getChildFile ("pipe");
+    const test::NamedPipe pipe (pipeFile);
+    ASSERT_TRUE (pipe.isValid());
+
+    struct Case
+    {
+        const char* kind;
+        juce::File target;
+        int channels;
+    };
+
+    const Case cases[] {
+        { "a named pipe", pipeFile, 0 },
+        { "a device", juce::File ("/dev/zero"), 0 },
+        { "a link to the saved file", saved, 3 },
+    };
+
+    KorvalinSyncProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.kind);
+        fs::remove (path);
+        fs::create_symlink (c.target.getFullPathName().toStdString(), path);
+
+        int channels = -1;
+        EXPECT_TRUE (pipe.returnsWithin ([&] { channels = processor.getChannelCount(); }, 2000)) << "the channel count waited";
+        EXPECT_EQ (channels, c.channels);
+
+        // Connecting reads the file whole; the link to a good file gets as far as the bus.
+        if (c.channels == 0)
+        {
+            bool connected = true;
+            EXPECT_TRUE (pipe.returnsWithin ([&] { connected = processor.connectFromSavedBridge(); }, 2000)) << "Connect waited";
+            EXPECT_FALSE (connected);
+            EXPECT_EQ (processor.bus->getBridgeSettings().channelCount, 0);
+        }
+    }
+
+    // The pipe itself in the file's place.
+    fs::remove (path);
+    const test::NamedPipe pipeInPlace (bridgeFile());
+    ASSERT_TRUE (pipeInPlace.isValid());
+    int channels = -1;
+    EXPECT_TRUE (pipeInPlace.returnsWithin ([&] { channels = processor.getChannelCount(); }, 2000)) << "the channel count waited";
+    EXPECT_EQ (channels, 0);
 }
 
 TEST_F (BridgeFile, ChannelCountComesFromTheFileUntilTheBusHasChannels)

@@ -27,7 +27,7 @@ TEST (SafeXmlReading, ValidTreesReadAsTheFrameworkReaderReadsThem)
     test::ScopedUserHome userHome;
     KorvalinSyncProcessor processor;
     auto layout = makeDefaultBandConfig();
-    setBandName (layout.bands[0], juce::String::fromUTF8 ("K\xc3\xa4s&\"<\t\x01\x1f"));
+    setBandName (layout.bands[0], juce::String::fromUTF8 ("K\xc3\xa4s&\"<\t\x01\x1f\xef\xbf\xbf"));
     processor.setBandConfig (layout);
     const auto tree = processor.parameters.copyState().createXml();
     ASSERT_NE (tree, nullptr);
@@ -42,6 +42,9 @@ TEST (SafeXmlReading, ValidTreesReadAsTheFrameworkReaderReadsThem)
         juce::String::fromUTF8 ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<PARAMS x=\"\xc3\xa9\"><!-- note -->"
                                 "<PARAM id=\"a\" value=\"1\">text<![CDATA[<b>]]></PARAM>\n  <PARAM id=\"b\" value=\" 2 \"/></PARAMS>\n"),
         "<PARAMS>" + nested (SavedTreeLimits::maxDepth - 1) + "</PARAMS>",
+        // The two non-characters, which the framework writes as references and its reader takes.
+        "<PARAMS a=\"&#65534;&#65535;&#xfffe;&#xFFFF;\"><PARAM id=\"&#65535;\"/></PARAMS>",
+        juce::String::fromUTF8 ("<PARAMS a=\"\xef\xbf\xbe\xef\xbf\xbf\"/>"),
     };
 
     for (const auto& text : texts)

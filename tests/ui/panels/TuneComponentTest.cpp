@@ -1,6 +1,8 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/ParameterIds.h"
 #include "support/MessageLoop.h"
+#include "support/NamedPipe.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedUserHome.h"
 #include "support/SteppedBandLayout.h"
 #include "ui/look/BrandColours.h"
@@ -478,14 +480,18 @@ TEST_F (TunePanel, PresetListTakesXmlFilesOnlySortedIgnoringCase)
 {
     const auto folder = presetsFolder();
     ASSERT_TRUE (folder.createDirectory());
-    for (const auto* name : { "b.xml", "A.xml", "c.xml", "notes.txt", ".xml", "my.preset.xml", "E.XML", ".b_temp1f.xml" })
+    for (const auto* name : { "b.xml", "A.xml", "c.xml", "notes.txt", ".xml", "my.preset.xml", "E.XML", ".b_temp1f.xml",
+                              ".korvalin-0123456789abcdef.tmp" })
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("<PARAMS/>"));
     ASSERT_TRUE (folder.getChildFile ("d.xml").createDirectory());
+    const test::NamedPipe pipe (folder.getChildFile ("pipe.xml"));
+    ASSERT_TRUE (pipe.isValid());
 
-    // Only names the panel can load and delete again: no other case of the extension, no bare extension,
-    // no temporary file of an interrupted save.
+    // Only files the panel can load and delete again: no other case of the extension, no bare extension, no
+    // temporary file of an interrupted save, nothing that is not a regular file. A name like the framework's
+    // temporary files is a preset of the user's.
     auto& tune = openPanel();
-    EXPECT_EQ (listedPresets(), juce::StringArray ({ "A", "b", "c", "my.preset" }));
+    EXPECT_EQ (listedPresets(), juce::StringArray ({ ".b_temp1f", "A", "b", "c", "my.preset" }));
     EXPECT_EQ (Access::presetBox (tune).getSelectedId(), 0);
     EXPECT_EQ (Access::presetBox (tune).getText(), "");
 }
@@ -689,14 +695,106 @@ TEST_F (TunePanel, PickingTheSelectedPresetAgainLoadsIt)
     }
 }
 
-TEST_F (TunePanel, SaveUnderAPathLikeNameWritesNothingOutsideTheFolder)
+struct NameCase
 {
-    auto& tune = openPanel();
-    saveThroughWindow ("../escaped", juce::KeyPress (juce::KeyPress::returnKey));
+    juce::String typed;
+    const char* refusalMentions;   // null when the name saves
+};
 
-    EXPECT_FALSE (presetsFolder().getParentDirectory().getChildFile ("escaped.xml").exists());
-    EXPECT_EQ (Access::presetBox (tune).getNumItems(), 0);
-    EXPECT_EQ (Access::presetBox (tune).getSelectedId(), 0);
+TEST_F (TunePanel, EveryNameAFileCanHoldSavesAndAnyOtherKeepsTheWindowOpenWithTheReason)
+{
+    const NameCase cases[] {
+        { "Rock/Pop", "/" },
+        { "../escaped", "/" },
+        { "..", "..\"" },
+        { juce::String::repeatedString ("n", 252), "long" },
+        { juce::String::repeatedString ("l", 240), nullptr },
+        { ".club_temp2024", nullptr },
+    };
+
+    auto& tune = openPanel();
+    juce::StringArray saved;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        auto& window = openSaveWindow();
+        window.getTextEditor ("name")->setText (c.typed, false);
+        pressKey (window, juce::KeyPress::returnKey);
+
+        if (c.refusalMentions == nullptr)
+        {
+            ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; }));
+            EXPECT_TRUE (presetsFolder().getChildFile (c.typed + ".xml").existsAsFile());
+            saved.add (c.typed);
+            saved.sort (true);
+            EXPECT_EQ (Access::presetBox (tune).getText(), c.typed);
+            EXPECT_NE (Access::presetBox (tune).getSelectedId(), 0);
+            continue;
+        }
+
+        // The window stays, with one line on why, and the name can be changed or the save cancelled.
+        ASSERT_TRUE (test::pumpUntil ([&window] { return window.getRefusal().isNotEmpty(); }));
+        EXPECT_EQ (findSaveWindow(), &window);
+        EXPECT_TRUE (window.isShowing());
+        EXPECT_TRUE (window.getRefusal().contains (c.refusalMentions)) << window.getRefusal();
+        EXPECT_FALSE (window.getRefusal().containsAnyOf ("\r\n"));
+        EXPECT_FALSE (window.getTextEditor ("name")->isReadOnly());
+        EXPECT_EQ (window.getTypedName(), c.typed.trim());
+        pressKey (window, juce::KeyPress::escapeKey);
+        ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; }));
+
+        // Nothing was written anywhere, and the panel does not show the name as saved.
+        EXPECT_FALSE (presetsFolder().getParentDirectory().getChildFile ("escaped.xml").exists());
+        EXPECT_EQ (presetsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), saved.size());
+        EXPECT_EQ (listedPresets(), saved);
+        EXPECT_NE (Access::presetBox (tune).getText(), c.typed);
+    }
+
+    // A refused name typed over with a good one saves from the same window.
+    auto& window = openSaveWindow();
+    window.getTextEditor ("name")->setText ("Rock/Pop", false);
+    pressKey (window, juce::KeyPress::returnKey);
+    ASSERT_TRUE (test::pumpUntil ([&window] { return window.getRefusal().isNotEmpty(); }));
+    window.getTextEditor ("name")->setText ("Rock-Pop", false);
+    pressKey (window, juce::KeyPress::returnKey);
+    ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; }));
+    EXPECT_TRUE (presetsFolder().getChildFile ("Rock-Pop.xml").existsAsFile());
+    EXPECT_EQ (Access::presetBox (tune).getText(), "Rock-Pop");
+}
+
+TEST_F (TunePanel, AWriteThatFailsKeepsTheWindowOpenAndAsksForTheNameAgain)
+{
+    ASSERT_TRUE (presetsFolder().createDirectory());
+    processor.savePreset ("Evening");
+    processor.savePreset ("Morning");
+    const auto morning = presetText ("Morning");
+    auto& tune = openPanel();
+    Access::presetBox (tune).setSelectedId (1, juce::dontSendNotification);
+
+    auto& window = openSaveWindow();
+    typeKeys (window, "Morning");
+    pressKey (window, juce::KeyPress::returnKey);
+    ASSERT_TRUE (test::pumpUntil ([&window] { return window.isAskingToReplace(); }));
+
+    {
+        test::ScopedFileSizeLimit limit (64);
+        ASSERT_TRUE (limit.isActive());
+        findButton (window, "Replace")->triggerClick();
+        ASSERT_TRUE (test::pumpUntil ([&window] { return window.getRefusal().isNotEmpty(); }));
+    }
+
+    EXPECT_TRUE (window.getRefusal().startsWith ("Could not")) << window.getRefusal();
+    EXPECT_EQ (findSaveWindow(), &window);
+    EXPECT_FALSE (window.isAskingToReplace());
+    EXPECT_NE (findButton (window, "Save"), nullptr);
+    EXPECT_FALSE (window.getTextEditor ("name")->isReadOnly());
+    EXPECT_EQ (presetText ("Morning"), morning);
+    EXPECT_EQ (Access::presetBox (tune).getText(), "Evening");
+
+    pressKey (window, juce::KeyPress::escapeKey);
+    ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; }));
+    EXPECT_EQ (presetText ("Morning"), morning);
 }
 
 TEST_F (TunePanel, PickingAPresetLoadsItAndTheControlsFollow)
