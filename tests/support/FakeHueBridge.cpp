@@ -111,6 +111,19 @@ juce::String FakeHueBridge::getLastStreamAction (const juce::String& configurati
     return found != streamActions.end() ? found->second : juce::String();
 }
 
+void FakeHueBridge::goSilent()
+{
+    https->setRawPeer ([this] (juce::StreamingSocket& client, const std::atomic<bool>& running)
+    {
+        ++silentConnections;
+        char ignored[256];
+
+        while (running && client.waitUntilReady (true, 20) >= 0)
+            if (client.isConnected() && client.read (ignored, sizeof (ignored), false) < 0)
+                break;
+    });
+}
+
 void FakeHueBridge::setResponder (FakeHttpsServer::Responder responder)
 {
     const std::lock_guard<std::mutex> guard (lock);
