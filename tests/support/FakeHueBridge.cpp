@@ -118,9 +118,13 @@ void FakeHueBridge::goSilent()
         ++silentConnections;
         char ignored[256];
 
-        while (running && client.waitUntilReady (true, 20) >= 0)
-            if (client.isConnected() && client.read (ignored, sizeof (ignored), false) < 0)
-                break;
+        while (running)
+        {
+            const int ready = client.waitUntilReady (true, 20);
+
+            if (ready < 0 || (ready > 0 && client.read (ignored, sizeof (ignored), false) <= 0))
+                break;   // the client let go
+        }
     });
 }
 
