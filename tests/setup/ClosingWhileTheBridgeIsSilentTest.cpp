@@ -12,11 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
-#include <mutex>
 
 namespace korvalin
 {
@@ -55,20 +54,20 @@ constexpr const char* closeTimesVariable = "KORVALIN_TEST_CLOSE_TIMES";
     the milliseconds the shutdown took, or a negative number when the step was never reached. */
 double closeWhileWaiting (SilentStep step)
 {
+    // Outlives the bridge, whose server may still wait on it while it stops.
+    std::promise<void> answer;
+    const auto answered = answer.get_future().share();
+
     test::ScopedUserHome home;
     test::FakeHueBridge bridge;
     const test::TrustAnchorOverride trust (bridge.getCertificateAuthority());
     const test::SilentNameServer nameServer;
 
-    std::mutex lock;
-    std::condition_variable never;
-
     if (step == SilentStep::pairingAfterHandshake)
     {
-        bridge.setResponder ([&] (const test::HttpExchange&)
+        bridge.setResponder ([answered] (const test::HttpExchange&)
         {
-            std::unique_lock<std::mutex> guard (lock);
-            never.wait_for (guard, std::chrono::seconds (60));
+            answered.wait_for (std::chrono::seconds (60));
             return std::string();
         });
     }
@@ -114,7 +113,7 @@ double closeWhileWaiting (SilentStep step)
     juce::DeletedAtShutdown::deleteAll();
     const auto closeMs = juce::Time::getMillisecondCounterHiRes() - started;
 
-    never.notify_all();
+    answer.set_value();
     return reached ? closeMs : -1.0;
 }
 
