@@ -1,5 +1,6 @@
 #include "engine/bridge/HttpsClient.h"
 #include "support/FakeBridgeFixture.h"
+#include "support/SilentNameServer.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,96 @@ TEST_F (HttpsRequestTest, ANameWithoutAddressIsNotResolved)
     EXPECT_FALSE (get ("bridge.invalid", response, error));
     EXPECT_EQ (error, "request failed (WinHTTP 12007)");
 }
+
+TEST_F (HttpsRequestTest, ANameIsLookedUpAsTheSystemDoes)
+{
+    replyWith (FakeHttpsServer::makeResponse (200, "{}"));
+    juce::String response, error;
+    EXPECT_TRUE (get ("localhost", response, error)) << error;   // from the hosts file
+    EXPECT_EQ (response, "{}");
+}
+
+TEST_F (HttpsRequestTest, ANameWhoseNameServerNeverAnswersFailsAfterTheResolveTimeOut)
+{
+    const test::SilentNameServer nameServer;
+    ASSERT_TRUE (nameServer.isListening());
+
+    juce::String response ("previous"), error;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (get ("hue-bridge.korvalin.test", response, error));
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_EQ (error, "request failed (WinHTTP 12002)");
+    EXPECT_EQ (response, "previous");
+    EXPECT_GT (nameServer.getQueryCount(), 0);
+    EXPECT_GE (elapsedMs, HttpsClientSettings::resolveTimeoutMs - 50.0);
+    EXPECT_LT (elapsedMs, HttpsClientSettings::resolveTimeoutMs + 1500.0);
+}
+
+/** Where a request waits when its stop comes. */
+enum class WaitingFor { nameLookup, handshake, reply };
+
+std::ostream& operator<< (std::ostream& out, WaitingFor phase)
+{
+    switch (phase)
+    {
+        case WaitingFor::nameLookup: return out << "NameLookup";
+        case WaitingFor::handshake:  return out << "Handshake";
+        case WaitingFor::reply:      return out << "Reply";
+    }
+
+    return out << "?";
+}
+
+class StoppedRequests : public HttpsRequestTest, public ::testing::WithParamInterface<WaitingFor> {};
+
+TEST_P (StoppedRequests, EndAtOnceInEveryPhase)
+{
+    const test::SilentNameServer nameServer;
+    ASSERT_TRUE (nameServer.isListening());
+    std::promise<void> answer;
+    auto answered = answer.get_future().share();
+
+    if (GetParam() == WaitingFor::handshake)
+        bridge.goSilent();
+    else
+        bridge.setResponder ([answered] (const HttpExchange&) { answered.wait_for (std::chrono::seconds (30)); return std::string(); });
+
+    CancelSignal stop;
+    juce::String response ("previous"), error;
+    auto request = std::async (std::launch::async, [&]
+    {
+        const auto host = GetParam() == WaitingFor::nameLookup ? "hue-bridge.korvalin.test" : "127.0.0.1";
+        return httpsRequest ("GET", host, "/x", "key", {}, response, error, &stop);
+    });
+
+    ASSERT_TRUE (test::waitFor ([&]
+    {
+        switch (GetParam())
+        {
+            case WaitingFor::nameLookup: return nameServer.getQueryCount() > 0;
+            case WaitingFor::handshake:  return bridge.getSilentConnectionCount() > 0;
+            case WaitingFor::reply:      return ! bridge.getRequests().empty();
+        }
+
+        return false;
+    }, 5000));
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    stop.cancel();
+    const bool ended = request.wait_for (std::chrono::milliseconds (500)) == std::future_status::ready;
+    RecordProperty ("end_ms", std::to_string (static_cast<int> (juce::Time::getMillisecondCounterHiRes() - started)));
+    answer.set_value();
+    ASSERT_TRUE (ended);
+
+    EXPECT_FALSE (request.get());
+    EXPECT_EQ (error, "request failed (WinHTTP 12017)");
+    EXPECT_EQ (response, "previous");
+}
+
+INSTANTIATE_TEST_SUITE_P (Phases, StoppedRequests,
+                          ::testing::Values (WaitingFor::nameLookup, WaitingFor::handshake, WaitingFor::reply),
+                          [] (const auto& phaseInfo) { return ::testing::PrintToString (phaseInfo.param); });
 
 TEST_F (HttpsRequestTest, ACertificateFromAnotherAuthorityIsRefused)
 {

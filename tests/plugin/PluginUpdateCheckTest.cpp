@@ -2,9 +2,12 @@
 #include "support/PluginLoader.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/StalledUpdateService.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace korvalin
 {
@@ -47,6 +50,44 @@ TEST (PluginUpdateCheck, StartsWithTheFirstEditorAndEndsWithinAMomentWhenTheModu
         << "the check still holds its connection";
     EXPECT_EQ (service.getRequestCount(), 1);
 }
+
+/** A host releasing the last instance while the update check waits at any stall of a slow network: the
+    module unloads at once, ten times in a row, and no thread of it runs on (one would crash the host). */
+class PluginUnloadAtAStall : public ::testing::TestWithParam<test::UpdateStall> {};
+
+TEST_P (PluginUnloadAtAStall, IsNotHeldUpByTheCheck)
+{
+    test::StalledUpdateService service (GetParam());
+    ASSERT_TRUE (service.start()) << "runs inside the tests' network namespace only";
+    const test::ScopedEnvironmentVariable address ("KORVALIN_UPDATE_SERVICE_URL", service.getBaseUrl().toRawUTF8());
+    double longestMs = 0.0;
+
+    for (int run = 0; run < 10; ++run)
+    {
+        auto loaded = testing::loadVst3 (bundle);
+        ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+
+        service.beginCheck();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (loaded.instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (test::waitFor ([&service] { return service.isStalled(); }, 10000)) << "run " << run;
+
+        editor.reset();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        loaded.instance.reset();
+        const auto unloadMs = millisecondsSince (start);
+        longestMs = std::max (longestMs, unloadMs);
+
+        ASSERT_LT (unloadMs, 500.0) << "run " << run;
+        ASSERT_TRUE (test::waitFor ([&service] { return service.isLetGo(); }, 1000)) << "run " << run;
+    }
+
+    RecordProperty ("longest_unload_ms", std::to_string (static_cast<int> (longestMs)));
+}
+
+INSTANTIATE_TEST_SUITE_P (Stalls, PluginUnloadAtAStall,
+                          ::testing::Values (test::UpdateStall::nameLookup, test::UpdateStall::replyHead, test::UpdateStall::replyBody),
+                          [] (const auto& stallInfo) { return std::string (test::nameOf (stallInfo.param)); });
 
 } // namespace
 } // namespace korvalin

@@ -8,7 +8,9 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScopedUserHome.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/StalledUpdateService.h"
 #include "support/WaitFor.h"
+#include "support/WindowCloseRequest.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -144,7 +146,7 @@ bool shows (const ProgramWindow& window, juce::Rectangle<int> area, Match matche
 }
 
 // Centres of the buttons and of the update notice at the editor's initial size.
-constexpr int connectX = 60, sysAudioX = 343, buttonRowY = 520;
+constexpr int connectX = 60, setupX = 133, sysAudioX = 343, buttonRowY = 520;
 constexpr int updateNoticeX = 680 - 150 - 110 + 52, updateNoticeY = 33;
 
 /** Stands in for the web browser, which the program starts through xdg-open from its PATH: it records
@@ -408,6 +410,122 @@ TEST_F (StandaloneProgram, UpdateNoticeAppearsAfterTheServiceNamesANewerVersionA
     EXPECT_EQ (browser.getAddresses(), "https://korvalin.example/sync/0.2.0");
     EXPECT_EQ (service.getRequestCount(), 1);
 }
+
+/** What the program waits for on the network when the user closes it. */
+enum class PendingRequest
+{
+    updateNameLookup,   // the update service's name, at a name server that never answers
+    updateReplyBody,    // the update service's reply, whose body comes at 150 bytes a second
+    pairing             // the bridge setup's pairing request, at a bridge that took it and never answers
+};
+
+const char* nameOf (PendingRequest request)
+{
+    switch (request)
+    {
+        case PendingRequest::updateNameLookup: return "UpdateNameLookup";
+        case PendingRequest::updateReplyBody:  return "UpdateReplyBody";
+        case PendingRequest::pairing:          return "Pairing";
+    }
+
+    return "?";
+}
+
+std::ostream& operator<< (std::ostream& out, PendingRequest request) { return out << nameOf (request); }
+
+class ClosingTheProgram : public StandaloneProgram,
+                          public ::testing::WithParamInterface<PendingRequest>
+{
+protected:
+    /** Opens the bridge setup from the editor's Setup button and clicks its Pair button until the bridge has
+        taken a pairing request (true), for at most 20 s. */
+    bool pairUntilTheBridgeIsAsked (int connectionsBefore)
+    {
+        if (! window.clickInEditor (setupX, buttonRowY))
+            return false;
+
+        return test::waitFor ([&]
+        {
+            // The Pair button of the dialog, which has no title bar of its own without a window manager.
+            const auto dialog = runCommand ({ "xdotool", "search", "--name", "Bridge Setup$" }).trim().upToFirstOccurrenceOf ("\n", false, false);
+
+            if (dialog.isNotEmpty())
+            {
+                runCommand ({ "xdotool", "mousemove", "--window", dialog, "73", "165" });
+                juce::Thread::sleep (100);
+                runCommand ({ "xdotool", "click", "1" });
+            }
+
+            return test::waitFor ([&] { return bridge.getSilentConnectionCount() > connectionsBefore; }, 1000);
+        }, 20000);
+    }
+
+    /** Closes the program's window as the close button of a desktop's window frame does: the milliseconds
+        until the program has exited, or a negative number when it still runs 20 s later. */
+    double closeProgram()
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        if (! test::requestWindowClose (window.id) || ! test::waitFor ([this] { return ! program.isRunning(); }, 20000))
+            return -1.0;
+
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    }
+};
+
+TEST_P (ClosingTheProgram, IsNotHeldUpByTheNetwork)
+{
+    const auto pending = GetParam();
+    std::unique_ptr<test::StalledUpdateService> service;
+    std::unique_ptr<test::ScopedEnvironmentVariable> serviceAddress;
+
+    if (pending == PendingRequest::pairing)
+    {
+        // A bridge file with an address and no credentials: the setup opens ready to pair.
+        ASSERT_TRUE (home.getProductFolder().getChildFile ("bridge.json").replaceWithText (R"({"bridgeIp":"127.0.0.1"})"));
+        bridge.goSilent();
+    }
+    else
+    {
+        service = std::make_unique<test::StalledUpdateService> (pending == PendingRequest::updateNameLookup ? test::UpdateStall::nameLookup
+                                                                                                          : test::UpdateStall::replyBody);
+        ASSERT_TRUE (service->start());
+        serviceAddress = std::make_unique<test::ScopedEnvironmentVariable> ("KORVALIN_UPDATE_SERVICE_URL", service->getBaseUrl().toRawUTF8());
+    }
+
+    double longestMs = 0.0;
+
+    for (int run = 0; run < 10; ++run)
+    {
+        const int silentBefore = bridge.getSilentConnectionCount();
+
+        if (service != nullptr)
+            service->beginCheck();
+
+        startProgram();
+        ASSERT_FALSE (HasFatalFailure()) << "run " << run;
+
+        if (service != nullptr)
+        {
+            ASSERT_TRUE (test::waitFor ([&service] { return service->isStalled(); }, 20000)) << "run " << run;
+        }
+        else
+        {
+            ASSERT_TRUE (pairUntilTheBridgeIsAsked (silentBefore)) << "run " << run;
+        }
+
+        const auto closeMs = closeProgram();
+        ASSERT_GE (closeMs, 0.0) << "run " << run << ": the program did not end";
+        ASSERT_LT (closeMs, 500.0) << "run " << run;
+        longestMs = std::max (longestMs, closeMs);
+    }
+
+    RecordProperty ("longest_close_ms", std::to_string (static_cast<int> (longestMs)));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ClosingTheProgram,
+                          ::testing::Values (PendingRequest::updateNameLookup, PendingRequest::updateReplyBody, PendingRequest::pairing),
+                          [] (const auto& requestInfo) { return std::string (nameOf (requestInfo.param)); });
 
 /** The update check over HTTPS. The program runs in a mount namespace of its own whose system certificate
     store (the one libcurl reads) holds only the test authority, so the product's own checks apply. */

@@ -180,8 +180,7 @@ void FakeHttpsServer::setRawPeer (RawPeer peer)
 void FakeHttpsServer::setReplyPacing (size_t pieceBytes, int intervalMs)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    pacingBytes = pieceBytes;
-    pacingIntervalMs = intervalMs;
+    pacing = { pieceBytes, intervalMs };
 }
 
 std::vector<HttpExchange> FakeHttpsServer::getExchanges() const
@@ -294,38 +293,20 @@ void FakeHttpsServer::serve (juce::StreamingSocket& client)
     exchange.body.append (received.data(), bodyLength);
 
     Responder respond;
-    size_t pieceBytes = 0;
-    int intervalMs = 0;
+    ReplyPacing replyPacing;
     {
         const std::lock_guard<std::mutex> guard (lock);
         exchanges.push_back (exchange);
         respond = responder;
-        pieceBytes = pacingBytes;
-        intervalMs = pacingIntervalMs;
+        replyPacing = pacing;
     }
 
     const auto reply = respond ? respond (exchange) : makeResponse (404, "");
-    size_t offset = 0;
 
-    const auto replyHeadEnd = reply.find ("\r\n\r\n");
-    const auto headSize = replyHeadEnd == std::string::npos ? reply.size() : replyHeadEnd + 4;
-
-    while (offset < reply.size() && running)
+    writePacedReply (reply, replyPacing, running, [&ssl] (const char* bytes, size_t count)
     {
-        const auto count = pieceBytes == 0 ? reply.size() - offset
-                         : offset == 0     ? headSize
-                                           : std::min (pieceBytes, reply.size() - offset);
-        const int written = mbedtls_ssl_write (&ssl, reinterpret_cast<const unsigned char*> (reply.data()) + offset, count);
-
-        if (written <= 0)
-            break;
-
-        offset += static_cast<size_t> (written);
-
-        // In short slices, so that stopping the server is not held up by a slow reply.
-        for (int waited = 0; pieceBytes > 0 && offset < reply.size() && waited < intervalMs && running; waited += 10)
-            juce::Thread::sleep (10);
-    }
+        return mbedtls_ssl_write (&ssl, reinterpret_cast<const unsigned char*> (bytes), count);
+    });
 
     mbedtls_ssl_close_notify (&ssl);
     finish();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReplyPacing.h"
 #include "TestCertificateAuthority.h"
 
 #include <juce_core/juce_core.h>
@@ -80,8 +81,7 @@ private:
     mutable std::mutex lock;
     Responder responder;
     RawPeer rawPeer;
-    size_t pacingBytes = 0;
-    int pacingIntervalMs = 0;
+    ReplyPacing pacing;
     std::vector<HttpExchange> exchanges;
 
     juce::StreamingSocket listener;

@@ -111,6 +111,23 @@ juce::String FakeHueBridge::getLastStreamAction (const juce::String& configurati
     return found != streamActions.end() ? found->second : juce::String();
 }
 
+void FakeHueBridge::goSilent()
+{
+    https->setRawPeer ([this] (juce::StreamingSocket& client, const std::atomic<bool>& running)
+    {
+        ++silentConnections;
+        char ignored[256];
+
+        while (running)
+        {
+            const int ready = client.waitUntilReady (true, 20);
+
+            if (ready < 0 || (ready > 0 && client.read (ignored, sizeof (ignored), false) <= 0))
+                break;   // the client let go
+        }
+    });
+}
+
 void FakeHueBridge::setResponder (FakeHttpsServer::Responder responder)
 {
     const std::lock_guard<std::mutex> guard (lock);

@@ -10,6 +10,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,12 @@ public:
     /** Replaces the bridge's REST behaviour with raw replies of the test's own (nullptr restores it). */
     void setResponder (FakeHttpsServer::Responder responder);
 
+    /** From now on the REST side takes every connection and never says a word, until the client lets go. */
+    void goSilent();
+
+    /** Connections taken since the bridge went silent. */
+    int getSilentConnectionCount() const noexcept { return silentConnections.load(); }
+
     std::vector<HttpExchange> getRequests() const { return https->getExchanges(); }
     int getFailedTlsHandshakeCount() const noexcept { return https->getFailedHandshakeCount(); }
 
@@ -83,6 +90,7 @@ private:
     std::vector<EntertainmentArea> areas;
     std::map<juce::String, juce::String> streamActions;
     FakeHttpsServer::Responder customResponder;
+    std::atomic<int> silentConnections { 0 };
 };
 
 /** Points the HTTPS client at a test authority for the lifetime of the object, through the

@@ -77,6 +77,12 @@ void ScriptedHttpServer::stop()
     listener.close();
 }
 
+void ScriptedHttpServer::setReplyPacing (size_t pieceBytes, int intervalMs)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    pacing = { pieceBytes, intervalMs };
+}
+
 juce::String ScriptedHttpServer::getBaseUrl() const
 {
     return "http://127.0.0.1:" + juce::String (boundPort);
@@ -143,16 +149,23 @@ void ScriptedHttpServer::serve (juce::StreamingSocket& client)
     exchange.path = requestLine.fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" ", false, false);
     exchange.headerBlock = head.fromFirstOccurrenceOf ("\r\n", false, false);
 
+    ReplyPacing replyPacing;
     {
         const std::lock_guard<std::mutex> guard (lock);
         exchanges.push_back (exchange);
+        replyPacing = pacing;
     }
 
     const auto reply = responder (exchange);
 
     if (reply.has_value())
     {
-        writeAllToSocket (client, reply->data(), reply->size(), running, 5000);
+        writePacedReply (*reply, replyPacing, running, [this, &client] (const char* bytes, size_t count)
+        {
+            const auto written = writeAllToSocket (client, bytes, count, running, 5000);
+            replyBytesWritten += written;
+            return static_cast<int> (written);
+        });
         return;
     }
 

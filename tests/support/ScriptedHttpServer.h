@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeHttpsServer.h"
+#include "ReplyPacing.h"
 
 #include <juce_core/juce_core.h>
 
@@ -32,11 +33,18 @@ public:
     bool start (int port = 0);
     void stop();
 
+    /** Writes each reply's head at once and its body in pieces of pieceBytes, one every intervalMs, as a
+        slow peer would (0 bytes: the whole reply at once). */
+    void setReplyPacing (size_t pieceBytes, int intervalMs);
+
     /** "http://127.0.0.1:<port>", no trailing slash. */
     juce::String getBaseUrl() const;
 
     std::vector<HttpExchange> getExchanges() const;
     int getRequestCount() const;
+
+    /** Bytes of replies written so far, over every connection. */
+    size_t getReplyBytesWritten() const noexcept { return replyBytesWritten.load(); }
 
     /** Connections accepted whose client has not closed them yet. */
     int getOpenConnectionCount() const noexcept { return openConnections.load(); }
@@ -54,12 +62,14 @@ private:
     Responder responder;
     mutable std::mutex lock;
     std::vector<HttpExchange> exchanges;
+    ReplyPacing pacing;
 
     juce::StreamingSocket listener;
     std::thread acceptThread;
     std::list<std::thread> connectionThreads;   // touched by the accept thread only, joined at stop
     std::atomic<bool> running { false };
     std::atomic<int> openConnections { 0 };
+    std::atomic<size_t> replyBytesWritten { 0 };
     int boundPort = 0;
 };
 

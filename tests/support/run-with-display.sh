@@ -40,7 +40,7 @@ export DISPLAY=":$(cat "$work/display")"
 # The framework's windows set and read properties whose atoms a window manager would create; with none
 # running they do not exist, the framework passes atom 0 and the X error ends the process. Create them
 # here (-noreset keeps them once xprop has disconnected).
-for atom in WM_PROTOCOLS WM_STATE _NET_WM_STATE; do
+for atom in WM_PROTOCOLS WM_DELETE_WINDOW WM_STATE _NET_WM_STATE; do
     xprop -root -f "_KORVALIN_$atom" 32a -set "_KORVALIN_$atom" "$atom"
 done
 if [ -n "${KORVALIN_WINDOW_MANAGER:-}" ]; then

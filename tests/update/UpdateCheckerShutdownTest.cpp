@@ -1,6 +1,7 @@
 #include "support/IsolatedNetwork.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/StalledUpdateService.h"
 #include "support/WaitFor.h"
 #include "ui/update/SharedUpdateChecker.h"
 #include "ui/update/UpdateChecker.h"
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <memory>
 
 #include <dirent.h>
 #include <pthread.h>
@@ -51,6 +54,9 @@ protected:
     } };
 };
 
+// Closing the program or unloading the plug-in may take no longer than this for the update check.
+constexpr int closeBoundMs = 500;
+
 double millisecondsSince (double start) { return juce::Time::getMillisecondCounterHiRes() - start; }
 
 TEST_F (SilentService, CancelEndsTheChecksWaitingForItAndLaterChecksRunNormally)
@@ -64,10 +70,10 @@ TEST_F (SilentService, CancelEndsTheChecksWaitingForItAndLaterChecksRunNormally)
     EXPECT_EQ (checker.getRunningCheckCount(), 3);
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_TRUE (checker.cancelRunningChecks (UpdateChecker::shutdownWaitMs));
+    EXPECT_TRUE (checker.cancelRunningChecks (closeBoundMs));
     const auto cancelMs = millisecondsSince (start);
     RecordProperty ("cancel_ms", std::to_string (static_cast<int> (cancelMs)));
-    EXPECT_LT (cancelMs, UpdateChecker::shutdownWaitMs);
+    EXPECT_LT (cancelMs, closeBoundMs);
 
     EXPECT_EQ (checker.getRunningCheckCount(), 0);
     EXPECT_TRUE (waitForHeldConnections (0)) << "the cancelled checks did not let go of the service";
@@ -91,7 +97,7 @@ TEST_F (SilentService, DestroyingTheCheckerEndsItsChecksWithinAMoment)
     checker.reset();
     const auto destroyMs = millisecondsSince (start);
     RecordProperty ("destroy_ms", std::to_string (static_cast<int> (destroyMs)));
-    EXPECT_LT (destroyMs, UpdateChecker::shutdownWaitMs);
+    EXPECT_LT (destroyMs, closeBoundMs);
     EXPECT_TRUE (waitForHeldConnections (0));
 }
 
@@ -109,9 +115,46 @@ TEST_F (SilentService, TheProcessCheckerEndsItsCheckAtTheFrameworksShutdown)
     juce::DeletedAtShutdown::deleteAll();
     const auto shutdownMs = millisecondsSince (start);
     RecordProperty ("shutdown_ms", std::to_string (static_cast<int> (shutdownMs)));
-    EXPECT_LT (shutdownMs, UpdateChecker::shutdownWaitMs);
+    EXPECT_LT (shutdownMs, closeBoundMs);
     EXPECT_TRUE (waitForHeldConnections (0));
 }
+
+/** Closing is never held up by the network: a checker destroyed while its check waits at any stall of a
+    slow network goes at once, its check's thread with it, ten times in a row. */
+class CheckerGoingAtAStall : public test::IsolatedNetworkTest,
+                             public ::testing::WithParamInterface<test::UpdateStall>
+{
+};
+
+TEST_P (CheckerGoingAtAStall, GoesAtOnce)
+{
+    test::StalledUpdateService service (GetParam());
+    ASSERT_TRUE (service.start());
+
+    double longestMs = 0.0;
+
+    for (int run = 0; run < 10; ++run)
+    {
+        auto checker = std::make_unique<UpdateChecker> (service.getBaseUrl(), "https://korvalin.example/sync/download", "0.1.1");
+        service.beginCheck();
+        checker->checkForUpdateAsync();
+        ASSERT_TRUE (test::waitFor ([&service] { return service.isStalled(); }, 10000)) << "run " << run;
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        checker.reset();
+        const auto destroyMs = millisecondsSince (start);
+        longestMs = std::max (longestMs, destroyMs);
+
+        ASSERT_LT (destroyMs, closeBoundMs) << "run " << run;
+        ASSERT_TRUE (test::waitFor ([&service] { return service.isLetGo(); }, 1000)) << "run " << run;
+    }
+
+    RecordProperty ("longest_destroy_ms", std::to_string (static_cast<int> (longestMs)));
+}
+
+INSTANTIATE_TEST_SUITE_P (Stalls, CheckerGoingAtAStall,
+                          ::testing::Values (test::UpdateStall::nameLookup, test::UpdateStall::replyHead, test::UpdateStall::replyBody),
+                          [] (const auto& stallInfo) { return std::string (test::nameOf (stallInfo.param)); });
 
 /** Sends sig to every thread of this process, once. */
 void signalEveryThread (int sig)

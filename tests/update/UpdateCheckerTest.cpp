@@ -1,3 +1,4 @@
+#include "support/FtpStandIn.h"
 #include "support/IsolatedNetwork.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/WaitFor.h"
@@ -56,6 +57,9 @@ Reply redirectChain (const HttpExchange& request, int hops, const char* finalBod
     return json (finalBody);
 }
 
+// An FTP service at a fixed port of the test's own network namespace, for the redirect that names it.
+constexpr int ftpPort = 2121;
+
 const ServiceCase serviceCases[] = {
     { "SameVersionWithUrl", [] (const HttpExchange&) { return json (R"({"version":"0.1.1","url":"https://dl.test/0.1.1"})"); },
       true, "", "https://dl.test/0.1.1" },
@@ -75,6 +79,18 @@ const ServiceCase serviceCases[] = {
     { "RedirectChainOfFive", [] (const HttpExchange& r) { return redirectChain (r, 5, R"({"version":"0.4.0","url":"https://dl.test/z"})"); },
       true, "0.4.0", "https://dl.test/z" },
     { "RedirectChainOfSix", [] (const HttpExchange& r) { return redirectChain (r, 6, R"({"version":"0.4.0"})"); },
+      false },
+    { "RedirectToFtp", [] (const HttpExchange&)
+      { return ScriptedHttpServer::makeRedirect ("ftp://127.0.0.1:" + std::to_string (ftpPort) + "/version"); },
+      false },
+    { "VersionOnSeveralLines", [] (const HttpExchange&)
+      { return json (R"({"version":"0.2.0\nInstall now\nfrom our mirror","url":"https://dl.test/lines"})"); },
+      false },
+    { "VersionWithBidiControls", [] (const HttpExchange&)
+      { return json (R"({"version":"0.2.0\u202e\u2067gnp.exe\u2069","url":"https://dl.test/bidi"})"); },
+      false },
+    { "VersionOfSixtyThousandCharacters", [] (const HttpExchange&)
+      { return json (R"({"version":"0.2.)" + std::string (60000 - 4, '9') + R"(","url":"https://dl.test/long"})"); },
       false },
     { "BodyCutShort", [] (const HttpExchange&)
       { return Reply ("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\nConnection: close\r\n\r\n{\"version\":\"0.5.0\"}"); },
@@ -116,6 +132,9 @@ TEST_P (ServiceReply, ReplyDecidesTheAnswerAndEveryFailureKeepsThePreviousOne)
     if (c.nothingListens)
         server.stop();   // its port now refuses connections
 
+    test::FtpStandIn ftp (ftpPort);
+    ASSERT_TRUE (ftp.isListening());
+
     const auto requestsBefore = server.getRequestCount();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     checker.checkForUpdateAsync();
@@ -134,6 +153,8 @@ TEST_P (ServiceReply, ReplyDecidesTheAnswerAndEveryFailureKeepsThePreviousOne)
         EXPECT_EQ (checker.getLatestVersion(), seedVersion);
         EXPECT_EQ (checker.getUpdateUrl(), seedUrl);
     }
+
+    EXPECT_EQ (ftp.getConnectionCount(), 0) << "the check went to the FTP service and said:\n" << ftp.getCommands();
 
     if (! c.nothingListens)
     {

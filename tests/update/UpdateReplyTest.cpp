@@ -39,6 +39,15 @@ INSTANTIATE_TEST_SUITE_P (Table, UpdateReplyBody, ::testing::Values (
     ReplyCase { R"({"version":2,"url":7})", true, "2", "7" },                 // converted to text
     ReplyCase { R"({"version":"0.2.0","url":null})", true, "0.2.0", "" },
     ReplyCase { R"({"version":"0.2.0","url":{"href":"x"}})", true, "0.2.0", "" },
+    ReplyCase { R"({"version":"0.2.0-βéta.1+build.2024.06.30.abcdef0123","url":"x"})", true,
+                "0.2.0-βéta.1+build.2024.06.30.abcdef0123", "x" },    // 40 characters, one line
+    ReplyCase { R"({"version":"0.2.0-beta.1+build.2024.06.30.abcdef01234"})", false, "", "" },   // 41
+    ReplyCase { R"({"version":"0.2.0\r\n","url":"x"})", false, "", "" },
+    ReplyCase { R"({"version":"0.2.0\tfinal"})", false, "", "" },
+    ReplyCase { R"({"version":"0.2.0\u0085"})", false, "", "" },          // next line (C1 control)
+    ReplyCase { R"({"version":"0.2.0\u2028next"})", false, "", "" },      // line separator
+    ReplyCase { R"({"version":"\u200f0.2.0"})", false, "", "" },          // right-to-left mark
+    ReplyCase { R"({"version":"0.2.0\u2066x\u2069"})", false, "", "" },  // isolate
     ReplyCase { R"({"version":"","url":"https://dl.test/x"})", false, "", "" },
     ReplyCase { R"({"url":"https://dl.test/x"})", false, "", "" },
     ReplyCase { R"({"version":null})", false, "", "" },

@@ -40,7 +40,7 @@ juce::String entertainmentConfigurationPath (const juce::String& configurationId
     return juce::String (BridgeRequest::areasPath) + "/" + configurationId;
 }
 
-PairResult pairWithBridge (const juce::String& bridgeAddress)
+PairResult pairWithBridge (const juce::String& bridgeAddress, const CancelSignal* stop)
 {
     PairResult result;
     const auto address = bridgeAddress.trim();
@@ -52,7 +52,7 @@ PairResult pairWithBridge (const juce::String& bridgeAddress)
     }
 
     juce::String reply, error;
-    const bool succeeded = httpsPost (address, BridgeRequest::pairPath, BridgeRequest::pairBody, reply, error);
+    const bool succeeded = httpsPost (address, BridgeRequest::pairPath, BridgeRequest::pairBody, reply, error, stop);
 
     if (! succeeded)
     {
@@ -150,11 +150,12 @@ std::vector<EntertainmentArea> parseEntertainmentAreas (const juce::String& repl
 }
 
 std::vector<EntertainmentArea> fetchEntertainmentAreas (const juce::String& bridgeAddress,
-                                                        const juce::String& applicationKey)
+                                                        const juce::String& applicationKey,
+                                                        const CancelSignal* stop)
 {
     juce::String reply, error;
 
-    if (! httpsGet (bridgeAddress, BridgeRequest::areasPath, applicationKey, reply, error))
+    if (! httpsGet (bridgeAddress, BridgeRequest::areasPath, applicationKey, reply, error, stop))
         return {};
 
     return parseEntertainmentAreas (reply);

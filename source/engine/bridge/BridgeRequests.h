@@ -2,6 +2,7 @@
 
 #include "engine/bridge/EntertainmentArea.h"
 #include "engine/bridge/PairResult.h"
+#include "platform/net/CancelSignal.h"
 
 #include <juce_core/juce_core.h>
 
@@ -23,8 +24,9 @@ namespace BridgeRequest
 /** The path of one entertainment configuration, for the stream start and stop requests. */
 juce::String entertainmentConfigurationPath (const juce::String& configurationId);
 
-/** Asks the bridge for an application key and client key; blocks for one HTTPS request. */
-PairResult pairWithBridge (const juce::String& bridgeAddress);
+/** Asks the bridge for an application key and client key; blocks for one HTTPS request, which ends as a
+    failed request once stop (when given) is cancelled. */
+PairResult pairWithBridge (const juce::String& bridgeAddress, const CancelSignal* stop = nullptr);
 
 /** Reads the bridge's pairing reply into result; true when it was recognised (granted or refused). */
 bool parsePairReply (const juce::String& replyText, PairResult& result);
@@ -32,8 +34,10 @@ bool parsePairReply (const juce::String& replyText, PairResult& result);
 /** The entertainment configurations of a bridge reply; empty when the reply has another shape. */
 std::vector<EntertainmentArea> parseEntertainmentAreas (const juce::String& replyText);
 
-/** Lists the bridge's entertainment configurations; empty on any failure. Blocks for one HTTPS request. */
+/** Lists the bridge's entertainment configurations; empty on any failure. Blocks for one HTTPS request,
+    which ends as a failed request once stop (when given) is cancelled. */
 std::vector<EntertainmentArea> fetchEntertainmentAreas (const juce::String& bridgeAddress,
-                                                        const juce::String& applicationKey);
+                                                        const juce::String& applicationKey,
+                                                        const CancelSignal* stop = nullptr);
 
 } // namespace korvalin

@@ -35,7 +35,7 @@ juce::String decodeResponseBody (const juce::MemoryBlock& bytes)
 
 bool httpsRequest (const juce::String& method, const juce::String& host, const juce::String& path,
                    const juce::String& applicationKey, const juce::MemoryBlock& body,
-                   juce::String& response, juce::String& error)
+                   juce::String& response, juce::String& error, const CancelSignal* stop)
 {
     HttpsSession session (HttpsClientSettings::userAgent);
 
@@ -66,6 +66,7 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
         return false;
     }
 
+    request.setStopSignal (stop);
     const auto headers = buildRequestHeaders (applicationKey, body.getSize() > 0);
 
     // A key is read from the bridge file: a line break in it would add header lines of its own.
@@ -131,15 +132,15 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
 }
 
 bool httpsPost (const juce::String& host, const juce::String& path, const juce::String& body,
-                juce::String& response, juce::String& error)
+                juce::String& response, juce::String& error, const CancelSignal* stop)
 {
-    return httpsRequest ("POST", host, path, {}, utf8Bytes (body), response, error);
+    return httpsRequest ("POST", host, path, {}, utf8Bytes (body), response, error, stop);
 }
 
 bool httpsGet (const juce::String& host, const juce::String& path, const juce::String& applicationKey,
-               juce::String& response, juce::String& error)
+               juce::String& response, juce::String& error, const CancelSignal* stop)
 {
-    return httpsRequest ("GET", host, path, applicationKey, {}, response, error);
+    return httpsRequest ("GET", host, path, applicationKey, {}, response, error, stop);
 }
 
 bool httpsPut (const juce::String& host, const juce::String& path, const juce::String& applicationKey,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/CancelSignal.h"
+
 #include <juce_core/juce_core.h>
 
 namespace korvalin
@@ -34,17 +36,18 @@ juce::String decodeResponseBody (const juce::MemoryBlock& bytes);
     True when a response with a status from 200 to 299 arrived. `response` is written for every
     received response whatever its status; `error` only when the call fails. An exchange longer than
     the total time-out fails as a time-out, a reply body longer than maxReplyBytes as an invalid
-    response; neither writes `response`.
+    response; neither writes `response`. Once `stop` (when given) is cancelled, the request ends at
+    its next wait as a failure, whatever phase it is in.
 */
 bool httpsRequest (const juce::String& method, const juce::String& host, const juce::String& path,
                    const juce::String& applicationKey, const juce::MemoryBlock& body,
-                   juce::String& response, juce::String& error);
+                   juce::String& response, juce::String& error, const CancelSignal* stop = nullptr);
 
 bool httpsPost (const juce::String& host, const juce::String& path, const juce::String& body,
-                juce::String& response, juce::String& error);
+                juce::String& response, juce::String& error, const CancelSignal* stop = nullptr);
 
 bool httpsGet (const juce::String& host, const juce::String& path, const juce::String& applicationKey,
-               juce::String& response, juce::String& error);
+               juce::String& response, juce::String& error, const CancelSignal* stop = nullptr);
 
 /** The reply text is received and dropped. */
 bool httpsPut (const juce::String& host, const juce::String& path, const juce::String& applicationKey,

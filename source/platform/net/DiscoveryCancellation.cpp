@@ -1,31 +1,21 @@
 #include "platform/net/DiscoveryCancellation.h"
 
+#include "platform/net/CancelSignal.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <mutex>
 #include <vector>
-
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace korvalin
 {
 
 namespace
 {
-    using Clock = std::chrono::steady_clock;
-
     struct CancellationState
     {
         std::mutex mutex;
-        bool cancelled = false;
+        CancelSignal signal;
         std::vector<juce::WaitableEvent*> waiting;   // events that cancelAll() signals
-
-        // Readable exactly while cancelled, so socket waits can watch it beside their socket.
-        int signalDescriptor = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
     };
 
     // Never destroyed: a worker may still wait while static objects are being destroyed.
@@ -34,12 +24,6 @@ namespace
         static auto* s = new CancellationState();
         return *s;
     }
-
-    int remainingMs (Clock::time_point deadline) noexcept
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
-        return left > 0 ? static_cast<int> (left) : 0;
-    }
 }
 
 void DiscoveryCancellation::cancelAll()
@@ -47,13 +31,10 @@ void DiscoveryCancellation::cancelAll()
     auto& s = state();
     const std::lock_guard<std::mutex> lock (s.mutex);
 
-    if (s.cancelled)
+    if (s.signal.isCancelled())
         return;
 
-    s.cancelled = true;
-
-    const uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write (s.signalDescriptor, &one, sizeof (one));
+    s.signal.cancel();
 
     for (auto* event : s.waiting)
         event->signal();
@@ -63,21 +44,12 @@ void DiscoveryCancellation::allowAgain()
 {
     auto& s = state();
     const std::lock_guard<std::mutex> lock (s.mutex);
-
-    if (! s.cancelled)
-        return;
-
-    s.cancelled = false;
-
-    uint64_t count = 0;
-    [[maybe_unused]] const auto read = ::read (s.signalDescriptor, &count, sizeof (count));
+    s.signal.reset();
 }
 
 bool DiscoveryCancellation::isCancelled()
 {
-    auto& s = state();
-    const std::lock_guard<std::mutex> lock (s.mutex);
-    return s.cancelled;
+    return state().signal.isCancelled();
 }
 
 bool DiscoveryCancellation::sleep (int milliseconds)
@@ -94,7 +66,7 @@ bool DiscoveryCancellation::wait (juce::WaitableEvent& event, int milliseconds)
     {
         const std::lock_guard<std::mutex> lock (s.mutex);
 
-        if (s.cancelled)
+        if (s.signal.isCancelled())
             return false;
 
         s.waiting.push_back (&event);
@@ -104,30 +76,20 @@ bool DiscoveryCancellation::wait (juce::WaitableEvent& event, int milliseconds)
 
     const std::lock_guard<std::mutex> lock (s.mutex);
     s.waiting.erase (std::find (s.waiting.begin(), s.waiting.end(), &event));
-    return signalled && ! s.cancelled;
+    return signalled && ! s.signal.isCancelled();
 }
 
 int DiscoveryCancellation::waitUntilReadable (int socketHandle, int milliseconds)
 {
-    const int signal = state().signalDescriptor;
-    const auto deadline = Clock::now() + std::chrono::milliseconds (std::max (0, milliseconds));
-
-    for (;;)
+    switch (waitForDescriptor (socketHandle, false, milliseconds, &state().signal))
     {
-        pollfd watched[2] = { { socketHandle, POLLIN, 0 }, { signal, POLLIN, 0 } };
-        const int result = ::poll (watched, signal >= 0 ? 2 : 1, remainingMs (deadline));
-
-        if (result < 0 && errno == EINTR)
-            continue;
-
-        if (result < 0 || (signal >= 0 && (watched[1].revents & POLLIN) != 0))
-            return -1;
-
-        if (result == 0)
-            return 0;
-
-        return (watched[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0 ? 1 : -1;
+        case DescriptorWait::ready:     return 1;
+        case DescriptorWait::timedOut:  return 0;
+        case DescriptorWait::failed:
+        case DescriptorWait::cancelled: break;
     }
+
+    return -1;
 }
 
 } // namespace korvalin

@@ -199,7 +199,7 @@ struct HttpsRequest::Impl
 
     bool fail (int error) noexcept
     {
-        lastError = error;
+        lastError = tcp.getFailure() == TcpConnection::Failure::cancelled ? HttpsError::operationCancelled : error;
 
         if (error == HttpsError::timeout && (lastWaitCutByTotal || isPastTotalTimeout()))
             missedTotalTimeout = true;
@@ -291,6 +291,7 @@ struct HttpsRequest::Impl
             {
                 case TcpConnection::Failure::timedOut:        return fail (HttpsError::timeout);
                 case TcpConnection::Failure::nameNotResolved: return fail (HttpsError::nameNotResolved);
+                case TcpConnection::Failure::cancelled:       return fail (HttpsError::operationCancelled);
                 case TcpConnection::Failure::none:
                 case TcpConnection::Failure::cannotConnect:
                 case TcpConnection::Failure::connectionLost:  break;
@@ -616,6 +617,11 @@ HttpsRequest::~HttpsRequest() = default;
 bool HttpsRequest::isOpen() const noexcept
 {
     return impl->open;
+}
+
+void HttpsRequest::setStopSignal (const CancelSignal* stop) noexcept
+{
+    impl->tcp.setStopSignal (stop);
 }
 
 bool HttpsRequest::send (const juce::String& headerBlock, const void* body, size_t bodyLength)

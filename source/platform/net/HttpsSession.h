@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/CancelSignal.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -16,6 +18,7 @@ namespace HttpsError
     constexpr int timeout = 12002;
     constexpr int internalError = 12004;
     constexpr int invalidUrl = 12005;
+    constexpr int operationCancelled = 12017;
     constexpr int nameNotResolved = 12007;
     constexpr int incorrectHandleState = 12019;
     constexpr int cannotConnect = 12029;
@@ -96,6 +99,10 @@ public:
 
     /** False when the method or path cannot form a request line. */
     bool isOpen() const noexcept;
+
+    /** Every later wait of the exchange also ends once stop is cancelled, failing its call with
+        HttpsError::operationCancelled; stop must outlive the request. */
+    void setStopSignal (const CancelSignal* stop) noexcept;
 
     /** Connects, performs the TLS handshake (verifying the server's chain) and writes the request:
         the request line, Host, User-Agent, the caller's header lines (each ending in CR LF),

@@ -1,15 +1,14 @@
 #include "platform/net/TcpConnection.h"
 
+#include "platform/net/HostLookup.h"
+
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <netdb.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,96 +26,51 @@ namespace
 
     using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 
-    addrinfo makeHints (bool numericOnly) noexcept
+    // A numeric address only: this never waits for a name service.
+    AddressList numericAddress (const std::string& host, const std::string& port)
     {
         addrinfo hints {};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = numericOnly ? (AI_NUMERICHOST | AI_NUMERICSERV) : AI_NUMERICSERV;
-        return hints;
-    }
-
-    // getaddrinfo has no time-out of its own, so a name lookup runs on a helper thread that the
-    // caller may abandon; the shared state outlives whichever side finishes last.
-    struct PendingLookup
-    {
-        std::mutex lock;
-        std::condition_variable done;
-        bool finished = false;
-        int result = EAI_FAIL;
-        AddressList addresses;
-    };
-
-    TcpConnection::Failure resolve (const std::string& host, const std::string& port, int timeoutMs, AddressList& out)
-    {
-        const auto numericHints = makeHints (true);
+        hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
         addrinfo* list = nullptr;
 
-        if (getaddrinfo (host.c_str(), port.c_str(), &numericHints, &list) == 0)
+        if (getaddrinfo (host.c_str(), port.c_str(), &hints, &list) != 0)
+            return nullptr;
+
+        return AddressList (list);
+    }
+
+    TcpConnection::Failure resolve (const std::string& host, const std::string& port, int timeoutMs,
+                                    const CancelSignal* stop, std::vector<AddressList>& out)
+    {
+        if (auto numeric = numericAddress (host, port))
         {
-            out.reset (list);
+            out.push_back (std::move (numeric));
             return TcpConnection::Failure::none;
         }
 
-        auto lookup = std::make_shared<PendingLookup>();
+        std::vector<std::string> addresses;
 
-        try
+        switch (lookUpHost (host, timeoutMs, stop, addresses))
         {
-            std::thread ([lookup, host, port]
-            {
-                const auto hints = makeHints (false);
-                addrinfo* found = nullptr;
-                const int result = getaddrinfo (host.c_str(), port.c_str(), &hints, &found);
-
-                const std::lock_guard<std::mutex> guard (lookup->lock);
-                lookup->result = result;
-                lookup->addresses.reset (found);
-                lookup->finished = true;
-                lookup->done.notify_all();
-            }).detach();
-        }
-        catch (...)
-        {
-            return TcpConnection::Failure::nameNotResolved;
+            case HostLookup::found:     break;
+            case HostLookup::timedOut:  return TcpConnection::Failure::timedOut;
+            case HostLookup::cancelled: return TcpConnection::Failure::cancelled;
+            case HostLookup::notFound:  return TcpConnection::Failure::nameNotResolved;
         }
 
-        std::unique_lock<std::mutex> guard (lookup->lock);
+        for (const auto& address : addresses)
+            if (auto numeric = numericAddress (address, port))
+                out.push_back (std::move (numeric));
 
-        if (! lookup->done.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return lookup->finished; }))
-            return TcpConnection::Failure::timedOut;
-
-        if (lookup->result != 0 || lookup->addresses == nullptr)
-            return TcpConnection::Failure::nameNotResolved;
-
-        out = std::move (lookup->addresses);
-        return TcpConnection::Failure::none;
+        return out.empty() ? TcpConnection::Failure::nameNotResolved : TcpConnection::Failure::none;
     }
 
     int remainingMs (Clock::time_point deadline) noexcept
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
         return left > 0 ? static_cast<int> (left) : 0;
-    }
-
-    // Waits until fd is ready for `events`; 1 ready, 0 timed out, -1 failed. Restarts after signals.
-    int waitFor (int fd, short events, int timeoutMs) noexcept
-    {
-        const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
-
-        for (;;)
-        {
-            pollfd entry { fd, events, 0 };
-            const int result = poll (&entry, 1, remainingMs (deadline));
-
-            if (result > 0)
-                return 1;
-
-            if (result == 0)
-                return 0;
-
-            if (errno != EINTR)
-                return -1;
-        }
     }
 }
 
@@ -128,10 +82,9 @@ TcpConnection::~TcpConnection()
 bool TcpConnection::open (const std::string& host, int port, int resolveTimeoutMs, int connectTimeoutMs)
 {
     close();
-    failure = Failure::none;
 
-    AddressList addresses;
-    failure = resolve (host, std::to_string (port), resolveTimeoutMs, addresses);
+    std::vector<AddressList> found;
+    failure = resolve (host, std::to_string (port), resolveTimeoutMs, stopSignal, found);
 
     if (failure != Failure::none)
         return false;
@@ -139,47 +92,51 @@ bool TcpConnection::open (const std::string& host, int port, int resolveTimeoutM
     const auto deadline = Clock::now() + std::chrono::milliseconds (connectTimeoutMs);
     failure = Failure::cannotConnect;
 
-    for (auto* address = addresses.get(); address != nullptr; address = address->ai_next)
+    for (const auto& list : found)
     {
-        const int candidate = socket (address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                                      address->ai_protocol);
-
-        if (candidate < 0)
-            continue;
-
-        int result = ::connect (candidate, address->ai_addr, address->ai_addrlen);
-
-        if (result != 0 && errno == EINPROGRESS)
+        for (auto* address = list.get(); address != nullptr; address = address->ai_next)
         {
-            const int ready = waitFor (candidate, POLLOUT, remainingMs (deadline));
+            const int candidate = socket (address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                                          address->ai_protocol);
 
-            if (ready == 0)
+            if (candidate < 0)
+                continue;
+
+            int result = ::connect (candidate, address->ai_addr, address->ai_addrlen);
+
+            if (result != 0 && errno == EINPROGRESS)
             {
-                ::close (candidate);
-                failure = Failure::timedOut;
-                return false;
+                const auto wait = waitForDescriptor (candidate, true, remainingMs (deadline), stopSignal);
+
+                if (wait == DescriptorWait::timedOut || wait == DescriptorWait::cancelled)
+                {
+                    ::close (candidate);
+                    failure = wait == DescriptorWait::cancelled ? Failure::cancelled : Failure::timedOut;
+                    return false;
+                }
+
+                int error = 0;
+                socklen_t length = sizeof (error);
+                result = (wait == DescriptorWait::ready && getsockopt (candidate, SOL_SOCKET, SO_ERROR, &error, &length) == 0
+                          && error == 0) ? 0 : -1;
             }
 
-            int error = 0;
-            socklen_t length = sizeof (error);
-            result = (ready > 0 && getsockopt (candidate, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) ? 0 : -1;
-        }
+            if (result == 0)
+            {
+                fd = candidate;
+                failure = Failure::none;
+                return true;
+            }
 
-        if (result == 0)
-        {
-            fd = candidate;
-            failure = Failure::none;
-            return true;
+            ::close (candidate);
         }
-
-        ::close (candidate);
     }
 
     return false;
 }
 
 template <typename Transfer>
-long TcpConnection::transfer (short events, int timeoutMs, Transfer&& attempt)
+long TcpConnection::transfer (bool forWriting, int timeoutMs, Transfer&& attempt)
 {
     if (fd < 0)
     {
@@ -200,15 +157,15 @@ long TcpConnection::transfer (short events, int timeoutMs, Transfer&& attempt)
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             break;
 
-        const int ready = waitFor (fd, events, timeoutMs);
+        const auto wait = waitForDescriptor (fd, forWriting, timeoutMs, stopSignal);
 
-        if (ready == 0)
+        if (wait == DescriptorWait::timedOut || wait == DescriptorWait::cancelled)
         {
-            failure = Failure::timedOut;
+            failure = wait == DescriptorWait::cancelled ? Failure::cancelled : Failure::timedOut;
             return -1;
         }
 
-        if (ready < 0)
+        if (wait == DescriptorWait::failed)
             break;
     }
 
@@ -218,12 +175,12 @@ long TcpConnection::transfer (short events, int timeoutMs, Transfer&& attempt)
 
 long TcpConnection::send (const uint8_t* data, size_t size, int timeoutMs)
 {
-    return transfer (POLLOUT, timeoutMs, [&] { return ::send (fd, data, size, MSG_NOSIGNAL); });
+    return transfer (true, timeoutMs, [&] { return ::send (fd, data, size, MSG_NOSIGNAL); });
 }
 
 long TcpConnection::receive (uint8_t* data, size_t size, int timeoutMs)
 {
-    return transfer (POLLIN, timeoutMs, [&] { return ::recv (fd, data, size, 0); });
+    return transfer (false, timeoutMs, [&] { return ::recv (fd, data, size, 0); });
 }
 
 void TcpConnection::close() noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/CancelSignal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,7 +9,8 @@
 namespace korvalin
 {
 
-/** A blocking TCP client connection whose every phase has its own time-out. */
+/** A blocking TCP client connection whose every phase has its own time-out, and which a stop signal may
+    cut short in any phase. */
 class TcpConnection
 {
 public:
@@ -17,11 +20,16 @@ public:
         timedOut,         // resolution, connect, send or receive took longer than allowed
         nameNotResolved,  // the host name has no address
         cannotConnect,    // every address refused or was unreachable
-        connectionLost    // reset, broken pipe or another socket error after connecting
+        connectionLost,   // reset, broken pipe or another socket error after connecting
+        cancelled         // the stop signal was cancelled
     };
 
     TcpConnection() = default;
     ~TcpConnection();
+
+    /** Every later wait (name lookup, connect, send, receive) also ends once stop is cancelled; stop must
+        outlive the connection's use of it. Null for none. */
+    void setStopSignal (const CancelSignal* stop) noexcept { stopSignal = stop; }
 
     /** Resolves host (a name or a numeric IPv4/IPv6 address) and connects to the first address that answers. */
     bool open (const std::string& host, int port, int resolveTimeoutMs, int connectTimeoutMs);
@@ -40,10 +48,11 @@ public:
 private:
     /** Repeats one send or receive until it moves bytes, fails, or waits longer than timeoutMs. */
     template <typename Transfer>
-    long transfer (short events, int timeoutMs, Transfer&& attempt);
+    long transfer (bool forWriting, int timeoutMs, Transfer&& attempt);
 
     int fd = -1;
     Failure failure = Failure::none;
+    const CancelSignal* stopSignal = nullptr;
 
     TcpConnection (const TcpConnection&) = delete;
     TcpConnection& operator= (const TcpConnection&) = delete;

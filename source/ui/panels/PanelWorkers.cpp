@@ -23,6 +23,7 @@ namespace
         int running = 0;
         bool shuttingDown = false;
         ShutdownGuard* guard = nullptr;
+        CancelSignal shutdownSignal;
     };
 
     // Never destroyed: a worker may still touch it while static objects are being destroyed.
@@ -41,6 +42,7 @@ namespace
         {
             state().guard = this;
             state().shuttingDown = false;
+            state().shutdownSignal.reset();
             DiscoveryCancellation::allowAgain();
         }
 
@@ -52,9 +54,10 @@ namespace
             s.guard = nullptr;
             s.changed.notify_all();
 
-            // A bridge search listens for seconds and its result can no longer be posted: it ends at once,
-            // so that closing is not held up by it.
+            // A bridge search listens for seconds and a bridge request may wait as long for a silent bridge,
+            // and their results can no longer be posted: they end at once, so that closing is not held up.
             DiscoveryCancellation::cancelAll();
+            s.shutdownSignal.cancel();
 
             s.changed.wait (lock, [&s] { return s.running == 0; });
         }
@@ -124,6 +127,11 @@ bool PanelWorkers::isShuttingDown()
     auto& s = state();
     const std::lock_guard<std::mutex> lock (s.mutex);
     return s.shuttingDown;
+}
+
+const CancelSignal& PanelWorkers::getShutdownSignal()
+{
+    return state().shutdownSignal;
 }
 
 } // namespace korvalin

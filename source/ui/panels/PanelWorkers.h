@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/CancelSignal.h"
+
 #include <functional>
 
 namespace korvalin
@@ -8,7 +10,8 @@ namespace korvalin
 /** The short-lived worker threads of the dialog panels. Nothing waits for a worker when its panel closes,
     but the framework's shutdown (when the program ends or the last plug-in instance goes) waits until every
     worker has returned, so none runs on in an unloaded module; from then on nothing more is posted to the
-    message thread, and pauses and bridge searches end early. */
+    message thread, and pauses, bridge searches and the bridge requests that watch getShutdownSignal() end
+    early, so that closing is never held up by the network. */
 namespace PanelWorkers
 {
     /** Runs job on a new thread of normal priority, deleted when job returns; false when no thread could
@@ -24,6 +27,10 @@ namespace PanelWorkers
 
     /** True from the start of the framework's shutdown until the next launch. */
     bool isShuttingDown();
+
+    /** Cancelled, like isShuttingDown(), from the start of the framework's shutdown until the next launch:
+        the stop for the network requests of the workers. */
+    const CancelSignal& getShutdownSignal();
 }
 
 } // namespace korvalin

@@ -21,7 +21,7 @@ void runPairingAttempts (const juce::String& address, const PairingSchedule& sch
         if (! keepGoing())
             return;
 
-        const auto result = pairWithBridge (address);
+        const auto result = pairWithBridge (address, &PanelWorkers::getShutdownSignal());
 
         if (result.ok || ! isLinkButtonRefusal (result.error))
         {

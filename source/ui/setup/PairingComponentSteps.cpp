@@ -138,7 +138,7 @@ void PairingComponent::startFetchAreas()
 
     const bool started = PanelWorkers::launch ([panel, ip, applicationKey = username]
     {
-        auto list = fetchEntertainmentAreas (ip, applicationKey);
+        auto list = fetchEntertainmentAreas (ip, applicationKey, &PanelWorkers::getShutdownSignal());
 
         PanelWorkers::post ([panel, list = std::move (list)]
         {

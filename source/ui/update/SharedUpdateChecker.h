@@ -10,8 +10,8 @@ namespace SharedUpdateChecker
 {
     /** The checker, made on first use with the configured addresses (the service's base address replaced
         by UpdateService::baseUrlVariable when set). It lives until the framework's shutdown (when the
-        program ends or the plug-in module is unloaded), which cancels a check still under way and waits
-        a moment for it. Message thread. */
+        program ends or the plug-in module is unloaded), which ends a check still under way at once,
+        whatever it waits for, and its thread with it. Message thread. */
     UpdateChecker& get();
 
     /** The checker, after starting its check the first time this is called in the process; called when an

@@ -1,142 +1,30 @@
 #include "ui/update/UpdateChecker.h"
 
-#include "platform/net/WebRequests.h"
+#include "platform/net/WebFetch.h"
 #include "platform/system/ThreadSignals.h"
 #include "records/text/Utf8Text.h"
 #include "ui/update/BrowserAddress.h"
 #include "ui/update/UpdateReply.h"
 #include "ui/update/VersionOrder.h"
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <optional>
 #include <system_error>
 
 namespace korvalin
 {
 
-/** What a check's thread needs: held by the checker and by every running check, so a check that outlives
-    the checker (its service did not let go in time) still writes into live memory. */
-struct UpdateChecker::Shared
-{
-    Shared (juce::String address, juce::String version)
-        : versionAddress (std::move (address)), thisVersion (std::move (version)) {}
-
-    /** Lists the stream so a cancel can reach it while it connects; false when cancelled already. */
-    bool beginConnecting (juce::WebInputStream& stream)
-    {
-        const std::lock_guard<std::mutex> guard (checksLock);
-
-        if (cancelling)
-            return false;
-
-        connecting.push_back (&stream);
-        return true;
-    }
-
-    /** Takes the stream off the list, after which nothing cancels it; false when it was cancelled. */
-    bool endConnecting (juce::WebInputStream& stream)
-    {
-        const std::lock_guard<std::mutex> guard (checksLock);
-        connecting.erase (std::remove (connecting.begin(), connecting.end(), &stream), connecting.end());
-        return ! cancelling;
-    }
-
-    void checkEnded()
-    {
-        const std::lock_guard<std::mutex> guard (checksLock);
-        --runningChecks;
-
-        // A cancel holds until every check it caught has ended.
-        if (runningChecks == 0)
-            cancelling = false;
-
-        checksChanged.notify_all();
-    }
-
-    const juce::String versionAddress;
-    const juce::String thisVersion;
-
-    mutable std::mutex resultLock;
-    juce::String latestVersion, updateUrl;
-
-    mutable std::mutex checksLock;
-    std::condition_variable checksChanged;
-    int runningChecks = 0;
-    bool cancelling = false;
-    std::vector<juce::WebInputStream*> connecting;
-};
-
+/** One check: its request, which a cancel ends, and the thread it runs on. */
 struct UpdateChecker::Check
 {
+    WebFetch fetch { { UpdateChecker::connectionTimeoutMs, UpdateChecker::maxRedirects,
+                       static_cast<size_t> (UpdateChecker::maxReplyBytes) } };
     std::thread thread;
-    std::shared_ptr<std::atomic<bool>> ended;
+    bool ended = false;   // guarded by checksLock
 };
 
-/** The whole body of the service's answer, whatever its status; nothing when no answer could be read. */
-std::optional<juce::String> UpdateChecker::fetchReplyBody (Shared& shared)
-{
-    if (! areWebRequestsAvailable())
-        return std::nullopt;
-
-    juce::WebInputStream stream (juce::URL (shared.versionAddress), false);
-    stream.withConnectionTimeout (UpdateChecker::connectionTimeoutMs)
-          .withNumRedirectsToFollow (UpdateChecker::maxRedirects);
-
-    if (! shared.beginConnecting (stream))
-        return std::nullopt;
-
-    const bool connected = stream.connect (nullptr);
-
-    // The stream reads its error state without its own lock: only once it is off the cancel list.
-    if (! shared.endConnecting (stream) || ! connected || stream.isError())
-        return std::nullopt;
-
-    juce::MemoryBlock body;
-    char buffer[4096];
-
-    for (;;)
-    {
-        const int count = stream.read (buffer, static_cast<int> (sizeof (buffer)));
-
-        if (count <= 0)
-            break;
-
-        if (body.getSize() + static_cast<size_t> (count) > static_cast<size_t> (UpdateChecker::maxReplyBytes))
-            return std::nullopt;
-
-        body.append (buffer, static_cast<size_t> (count));
-    }
-
-    if (stream.isError())
-        return std::nullopt;
-
-    return textFromUtf8Bytes (body.getData(), body.getSize());
-}
-
-void UpdateChecker::runCheck (Shared& shared)
-{
-    const auto body = fetchReplyBody (shared);
-
-    if (! body.has_value())
-        return;
-
-    const auto reply = parseUpdateReply (*body);
-
-    if (! reply.has_value())
-        return;
-
-    const auto newer = isLaterVersion (reply->version, shared.thisVersion) ? reply->version : juce::String();
-
-    const std::lock_guard<std::mutex> guard (shared.resultLock);
-    shared.updateUrl = reply->url;
-    shared.latestVersion = newer;
-}
-
-UpdateChecker::UpdateChecker (const juce::String& serviceBaseUrl, juce::String downloadPageUrl, juce::String thisVersion)
-    : shared (std::make_shared<Shared> (serviceBaseUrl + "/version", std::move (thisVersion))),
+UpdateChecker::UpdateChecker (const juce::String& serviceBaseUrl, juce::String downloadPageUrl, juce::String version)
+    : versionAddress (serviceBaseUrl + "/version"),
+      thisVersion (std::move (version)),
       downloadPage (std::move (downloadPageUrl)),
       browserLauncher ([] (const juce::URL& page) { return page.launchInDefaultBrowser(); })
 {
@@ -144,73 +32,109 @@ UpdateChecker::UpdateChecker (const juce::String& serviceBaseUrl, juce::String d
 
 UpdateChecker::~UpdateChecker()
 {
-    const bool allEnded = cancelRunningChecks (shutdownWaitMs);
-
-    const std::lock_guard<std::mutex> guard (checksLock);
-
-    // A check that did not end in time keeps its own share of the state and finishes on its own.
-    for (auto& check : checks)
     {
-        if (allEnded || check.ended->load())
-            check.thread.join();
-        else
-            check.thread.detach();
+        const std::lock_guard<std::mutex> guard (checksLock);
+        cancelling = true;
+
+        for (auto& check : checks)
+            check.fetch.cancel();
     }
+
+    // Every check ends at once when cancelled, so no thread of the checker outlives it.
+    for (auto& check : checks)
+        check.thread.join();
 }
 
 void UpdateChecker::checkForUpdateAsync()
 {
     joinEndedChecks();
 
-    {
-        const std::lock_guard<std::mutex> guard (shared->checksLock);
-        ++shared->runningChecks;
-    }
+    const std::lock_guard<std::mutex> guard (checksLock);
+    auto& check = checks.emplace_back();
 
-    auto ended = std::make_shared<std::atomic<bool>> (false);
+    if (cancelling)
+        check.fetch.cancel();
 
     try
     {
-        std::thread thread ([state = shared, ended]
+        check.thread = std::thread ([this, &check]
         {
             keepProcessSignalsFromThisThread();
-            runCheck (*state);
-            ended->store (true);
-            state->checkEnded();
+            runCheck (check.fetch);
+
+            const std::lock_guard<std::mutex> ending (checksLock);
+            check.ended = true;
+            checkEnded();
         });
 
-        const std::lock_guard<std::mutex> guard (checksLock);
-        checks.push_back ({ std::move (thread), std::move (ended) });
+        ++runningChecks;
     }
     catch (const std::system_error&)
     {
         // No thread to be had: this check does not happen, silently like any other failure.
-        shared->checkEnded();
+        checks.pop_back();
     }
+}
+
+void UpdateChecker::runCheck (WebFetch& fetch)
+{
+    const auto body = fetch.fetch (versionAddress.toStdString());
+
+    if (! body.has_value())
+        return;
+
+    const auto reply = parseUpdateReply (textFromUtf8Bytes (body->data(), body->size()));
+
+    if (! reply.has_value())
+        return;
+
+    const auto newer = isLaterVersion (reply->version, thisVersion) ? reply->version : juce::String();
+
+    const std::lock_guard<std::mutex> guard (resultLock);
+    updateUrl = reply->url;
+    latestVersion = newer;
+}
+
+void UpdateChecker::checkEnded()
+{
+    --runningChecks;
+
+    // A cancel holds until every check it caught has ended.
+    if (runningChecks == 0)
+        cancelling = false;
+
+    checksChanged.notify_all();
 }
 
 void UpdateChecker::joinEndedChecks()
 {
     const std::lock_guard<std::mutex> guard (checksLock);
 
-    for (auto& check : checks)
-        if (check.ended->load())
-            check.thread.join();
-
-    checks.erase (std::remove_if (checks.begin(), checks.end(), [] (const Check& check) { return ! check.thread.joinable(); }),
-                  checks.end());
+    // An ended check's thread has left the lock for good, so joining it here waits for nothing.
+    for (auto check = checks.begin(); check != checks.end();)
+    {
+        if (check->ended)
+        {
+            check->thread.join();
+            check = checks.erase (check);
+        }
+        else
+        {
+            ++check;
+        }
+    }
 }
 
 juce::String UpdateChecker::getLatestVersion() const
 {
-    const std::lock_guard<std::mutex> guard (shared->resultLock);
-    return shared->latestVersion;
+    const std::lock_guard<std::mutex> guard (resultLock);
+    return latestVersion;
 }
 
 juce::String UpdateChecker::getUpdateUrl() const
 {
-    const std::lock_guard<std::mutex> guard (shared->resultLock);
-    return shared->updateUrl;
+    const std::lock_guard<std::mutex> guard (resultLock);
+    return updateUrl;
 }
 
 juce::String UpdateChecker::getPageToOpen() const
@@ -236,20 +160,20 @@ void UpdateChecker::setBrowserLauncher (BrowserLauncher launcher)
 
 bool UpdateChecker::cancelRunningChecks (int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock (shared->checksLock);
-    shared->cancelling = shared->runningChecks > 0;
+    std::unique_lock<std::mutex> lock (checksLock);
+    cancelling = runningChecks > 0;
 
-    for (auto* stream : shared->connecting)
-        stream->cancel();
+    for (auto& check : checks)
+        if (! check.ended)
+            check.fetch.cancel();
 
-    return shared->checksChanged.wait_for (lock, std::chrono::milliseconds (timeoutMs),
-                                           [this] { return shared->runningChecks == 0; });
+    return checksChanged.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return runningChecks == 0; });
 }
 
 int UpdateChecker::getRunningCheckCount() const
 {
-    const std::lock_guard<std::mutex> guard (shared->checksLock);
-    return shared->runningChecks;
+    const std::lock_guard<std::mutex> guard (checksLock);
+    return runningChecks;
 }
 
 } // namespace korvalin

@@ -2,22 +2,24 @@
 
 #include <juce_core/juce_core.h>
 
+#include <condition_variable>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
-#include <vector>
 
 namespace korvalin
 {
+
+class WebFetch;
 
 /** Asks the maker's update service, once per call and in the background, whether a newer version exists,
     and keeps the answer for the user interface: the newer version's text (empty when there is none) and
     the page the service named for it. Each check runs on a short-lived thread of its own; the two texts
     are written and read under the checker's lock, which is never held during the request. Every failure
-    ends a check silently and keeps the previous answer. Destroying the checker cancels the checks still
-    waiting for the service and waits a moment for them to end. */
+    ends a check silently and keeps the previous answer. Destroying the checker ends its checks at once,
+    whatever they wait for, and their threads with them. */
 class UpdateChecker
 {
 public:
@@ -48,8 +50,8 @@ public:
     /** Replaces the browser start (the framework's URL launch by default). Message thread. */
     void setBrowserLauncher (BrowserLauncher launcher);
 
-    /** Aborts the checks still waiting for the service and waits up to timeoutMs for every running check
-        to end; true when none runs any more. Until then, checks started meanwhile end at once. */
+    /** Ends the checks under way, whatever they wait for, and waits up to timeoutMs for their threads to
+        end; true when none runs any more. Until then, checks started meanwhile end at once. */
     bool cancelRunningChecks (int timeoutMs);
 
     /** Checks started and not yet ended. */
@@ -57,26 +59,29 @@ public:
 
     static constexpr int connectionTimeoutMs = 6000;
     static constexpr int maxRedirects = 5;
-    /** How long destruction waits for cancelled checks (the framework's stream notices a cancel within
-        about a second). */
-    static constexpr int shutdownWaitMs = 2000;
     /** Longer replies are not read to their end and count as unreadable; the reply is a short JSON object. */
     static constexpr int maxReplyBytes = 64 * 1024;
 
 private:
-    struct Shared;
     struct Check;
 
-    static void runCheck (Shared& state);
-    static std::optional<juce::String> fetchReplyBody (Shared& state);
+    void runCheck (WebFetch& fetch);
+    void checkEnded();
     void joinEndedChecks();
 
-    std::shared_ptr<Shared> shared;
+    const juce::String versionAddress;
+    const juce::String thisVersion;
     const juce::String downloadPage;
     BrowserLauncher browserLauncher;
 
-    std::mutex checksLock;
-    std::vector<Check> checks;
+    mutable std::mutex resultLock;
+    juce::String latestVersion, updateUrl;
+
+    mutable std::mutex checksLock;
+    std::condition_variable checksChanged;
+    std::list<Check> checks;
+    int runningChecks = 0;
+    bool cancelling = false;
 
     JUCE_DECLARE_NON_COPYABLE (UpdateChecker)
 };

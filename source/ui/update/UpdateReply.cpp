@@ -1,6 +1,7 @@
 #include "ui/update/UpdateReply.h"
 
 #include "engine/bridge/StrictJson.h"
+#include "ui/update/ShowableVersion.h"
 
 namespace korvalin
 {
@@ -27,7 +28,8 @@ std::optional<UpdateReply> parseUpdateReply (const juce::String& body)
 
     UpdateReply result { memberText (reply, "version"), memberText (reply, "url") };
 
-    if (result.version.isEmpty())
+    // A version that cannot show as one short line would garble the notice: the reply is unreadable.
+    if (result.version.isEmpty() || ! isShowableVersion (result.version))
         return std::nullopt;
 
     return result;
