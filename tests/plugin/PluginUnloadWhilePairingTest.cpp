@@ -32,7 +32,7 @@ class PluginUnloadWhilePairing : public test::IsolatedNetworkTest {};
 // connection and never answers: the module unloads at once, ten times in a row.
 TEST_F (PluginUnloadWhilePairing, IsNotHeldUpByTheBridge)
 {
-    ASSERT_TRUE (test::runCommand ({ "which", "xdotool" }).isNotEmpty()) << "xdotool is not installed";
+    ASSERT_TRUE (test::isProgramInstalled ("xdotool"));
 
     const test::ScopedUserHome home;
     ASSERT_TRUE (home.getProductFolder().createDirectory());
