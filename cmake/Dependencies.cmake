@@ -35,11 +35,10 @@ set(KORVALIN_JUCE_MODULES
 
 # One set of JUCE configuration flags for every target that compiles JUCE code or includes its headers.
 # Debian's JUCE has its bundled image and compression libraries removed: the system ones are linked.
-# URL streams speak HTTPS through libcurl, loaded on first use so that a host without it still loads the plug-in.
+# The framework's URL streams are not used (the update check drives libcurl itself), so they need no libcurl.
 set(KORVALIN_JUCE_CONFIG
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=1
-    JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
+    JUCE_USE_CURL=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_MP3AUDIOFORMAT=0
