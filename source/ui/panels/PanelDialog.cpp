@@ -3,6 +3,7 @@
 #include "ui/look/BrandColours.h"
 #include "ui/panels/DialogFit.h"
 #include "ui/panels/DialogStacking.h"
+#include "ui/panels/DialogWheel.h"
 
 #include <algorithm>
 
@@ -33,6 +34,7 @@ namespace
 juce::DialogWindow* launchPanelDialog (const juce::String& title, std::unique_ptr<juce::Component> panel,
                                        OpenDialogs& openDialogs, juce::Component* openedFrom)
 {
+    leaveTheWheelToTheDialog (*panel);
     const auto usableArea = getUsableDisplayArea (openedFrom);
     auto content = fitPanel (std::move (panel), getLargestDialogContent (usableArea));
     const auto contentWidth = content->getWidth();
