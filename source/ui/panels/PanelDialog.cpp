@@ -1,6 +1,7 @@
 #include "ui/panels/PanelDialog.h"
 
 #include "ui/look/BrandColours.h"
+#include "ui/panels/DialogEscape.h"
 #include "ui/panels/DialogFit.h"
 #include "ui/panels/DialogStacking.h"
 #include "ui/panels/DialogWheel.h"
@@ -61,6 +62,7 @@ juce::DialogWindow* launchPanelDialog (const juce::String& title, std::unique_pt
         dialog->centreAroundComponent (nullptr, dialog->getWidth(), dialog->getHeight());
         dialog->setBounds (fitDialogContentBounds (dialog->getBounds(), getUsableDisplayArea (dialog)));
         keepInsideUsableAreaOnceFramed (*dialog);
+        closeOnEscapeFromTextFields (*dialog);
 
         if (openedFrom != nullptr)
             keepAboveOpener (*dialog, *openedFrom);
