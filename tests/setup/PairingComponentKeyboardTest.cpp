@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <stdexcept>
+#include <vector>
 
 namespace korvalin
 {
@@ -43,9 +46,9 @@ protected:
         access = std::make_unique<PairingComponentTestAccess> (*panel);
         auto& control = first (*access);
         EXPECT_TRUE (pumpUntil ([&control] { return control.hasKeyboardFocus (false); }, 10000))
-            << "the keyboard is not on " << control.getName() << " but on "
+            << "the keyboard is not on the first open step but on "
             << (juce::Component::getCurrentlyFocusedComponent() != nullptr
-                    ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("nothing"));
+                    ? "\"" + juce::Component::getCurrentlyFocusedComponent()->getName() + "\"" : juce::String ("nothing"));
         return *access;
     }
 
@@ -59,7 +62,7 @@ protected:
     std::unique_ptr<PairingComponentTestAccess> access;
 };
 
-Control ip = [] (PairingComponentTestAccess& a) -> juce::Component& { return a.ip(); };
+const Control ip = [] (PairingComponentTestAccess& a) -> juce::Component& { return a.ip(); };
 
 /** Light pixels inside a field, right of where the caret of an empty field stands: its text or placeholder. */
 int textPixelsIn (juce::TextEditor& field)
