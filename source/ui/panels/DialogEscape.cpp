@@ -5,8 +5,8 @@ namespace korvalin
 
 namespace
 {
-    /** Watches where the keyboard goes while its dialog lives and listens to the keys of every text field of
-        the dialog that takes it; deletes itself with the dialog. */
+    /** Listens to the keys of its dialog's text fields, those it has from the start and those made later,
+        found as they take the keyboard; deletes itself with the dialog. */
     class EscapeFromTextFields final : private juce::FocusChangeListener,
                                        private juce::KeyListener,
                                        private juce::ComponentListener
