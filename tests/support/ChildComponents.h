@@ -23,4 +23,19 @@ std::vector<T*> findChildren (juce::Component& parent)
     return found;
 }
 
+/** The first component of type T inside `root` (depth first, `root` itself included) for which `matches`
+    holds, or nullptr. */
+template <typename T, typename Predicate>
+T* findDescendant (juce::Component& root, Predicate matches)
+{
+    if (auto* typed = dynamic_cast<T*> (&root); typed != nullptr && matches (*typed))
+        return typed;
+
+    for (auto* child : root.getChildren())
+        if (auto* found = findDescendant<T> (*child, matches))
+            return found;
+
+    return nullptr;
+}
+
 } // namespace korvalin::test

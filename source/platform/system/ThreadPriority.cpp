@@ -1,5 +1,8 @@
 #include "platform/system/ThreadPriority.h"
 
+#include <cerrno>
+#include <initializer_list>
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -23,16 +26,26 @@ namespace
         return pthread_setschedparam (pthread_self(), policy, &param) == 0;
     }
 
-    // The lowest niceness RLIMIT_NICE allows (a limit of n permits a niceness of 20 - n).
-    int bestAllowedNiceness() noexcept
+    constexpr int strongestNiceness = -20;
+
+    // The lowest niceness RLIMIT_NICE allows without privilege (a limit of n permits a niceness of 20 - n).
+    int bestNicenessWithinLimit() noexcept
     {
         rlimit limit {};
 
         if (getrlimit (RLIMIT_NICE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-            return -20;
+            return strongestNiceness;
 
         const auto allowed = 20 - static_cast<long> (limit.rlim_cur);
-        return allowed < -20 ? -20 : (allowed > 19 ? 19 : static_cast<int> (allowed));
+        return allowed < strongestNiceness ? strongestNiceness : (allowed > 19 ? 19 : static_cast<int> (allowed));
+    }
+
+    // getpriority may return -1 as a niceness, so only errno tells a failure.
+    bool readNiceness (id_t threadId, int& niceness) noexcept
+    {
+        errno = 0;
+        niceness = getpriority (PRIO_PROCESS, threadId);
+        return errno == 0;
     }
 }
 
@@ -48,18 +61,20 @@ ThreadPriorityLevel raiseCurrentThreadToHighestNormal() noexcept
 {
     // On Linux the niceness belongs to the thread (its kernel task id), not to the whole process.
     const auto threadId = static_cast<id_t> (syscall (SYS_gettid));
-    const int current = getpriority (PRIO_PROCESS, threadId);
-    int wanted = bestAllowedNiceness();
+    int before = 0;
 
-    if (wanted >= current)
+    if (! readNiceness (threadId, before))
         return ThreadPriorityLevel::unchanged;
 
-    // Privileges may still refuse the computed value: step towards the current niceness until one is taken.
-    for (; wanted < current; ++wanted)
-        if (setpriority (PRIO_PROCESS, threadId, wanted) == 0)
-            return ThreadPriorityLevel::highestNormal;
+    // No limit tells whether the process may raise beyond RLIMIT_NICE (root, CAP_SYS_NICE): the strongest
+    // niceness is asked for first, and where that is refused, the best the limit allows.
+    for (const int wanted : { strongestNiceness, bestNicenessWithinLimit() })
+        if (wanted < before && setpriority (PRIO_PROCESS, threadId, wanted) == 0)
+            break;
 
-    return ThreadPriorityLevel::unchanged;
+    int after = before;
+    return readNiceness (threadId, after) && after < before ? ThreadPriorityLevel::highestNormal
+                                                            : ThreadPriorityLevel::unchanged;
 }
 
 } // namespace korvalin

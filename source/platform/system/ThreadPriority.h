@@ -17,7 +17,7 @@ ThreadPriorityLevel raiseCurrentThreadToTimeCritical() noexcept;
 
 /** Asks for the highest normal priority the process may give the calling thread, never a real-time class:
     the stand-in for the framework's high priority, which leaves a Linux thread at the niceness it had.
-    Never fails; the result says what was granted (highestNormal or unchanged). */
+    Never fails; the result, read back from the thread, says what was granted (highestNormal or unchanged). */
 ThreadPriorityLevel raiseCurrentThreadToHighestNormal() noexcept;
 
 } // namespace korvalin

@@ -3,6 +3,7 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "ui/look/BrandColours.h"
 #include "ui/look/EmbeddedFonts.h"
+#include "ui/panels/DialogWheel.h"
 #include "ui/spectrum/EvenBandLayout.h"
 
 #include <cmath>
@@ -104,6 +105,8 @@ void BandEditorComponent::rebuildSliders()
         slider->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000u));
         slider->setColour (juce::Slider::textBoxTextColourId, juce::Colour (BrandColours::dimText));
         slider->onValueChange = [this, i] { dividerMoved (i); };
+        // A new band count makes new sliders while the dialog is open, after it applied its wheel rule.
+        leaveTheWheelToTheDialog (*slider);
         addAndMakeVisible (slider);
 
         auto* label = splitLabels.add (std::make_unique<juce::Label>());

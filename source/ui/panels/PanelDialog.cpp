@@ -1,8 +1,10 @@
 #include "ui/panels/PanelDialog.h"
 
 #include "ui/look/BrandColours.h"
+#include "ui/panels/DialogEscape.h"
 #include "ui/panels/DialogFit.h"
 #include "ui/panels/DialogStacking.h"
+#include "ui/panels/DialogWheel.h"
 
 #include <algorithm>
 
@@ -33,6 +35,7 @@ namespace
 juce::DialogWindow* launchPanelDialog (const juce::String& title, std::unique_ptr<juce::Component> panel,
                                        OpenDialogs& openDialogs, juce::Component* openedFrom)
 {
+    leaveTheWheelToTheDialog (*panel);
     const auto usableArea = getUsableDisplayArea (openedFrom);
     auto content = fitPanel (std::move (panel), getLargestDialogContent (usableArea));
     const auto contentWidth = content->getWidth();
@@ -59,6 +62,7 @@ juce::DialogWindow* launchPanelDialog (const juce::String& title, std::unique_pt
         dialog->centreAroundComponent (nullptr, dialog->getWidth(), dialog->getHeight());
         dialog->setBounds (fitDialogContentBounds (dialog->getBounds(), getUsableDisplayArea (dialog)));
         keepInsideUsableAreaOnceFramed (*dialog);
+        closeOnEscapeFromTextFields (*dialog);
 
         if (openedFrom != nullptr)
             keepAboveOpener (*dialog, *openedFrom);

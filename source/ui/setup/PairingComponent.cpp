@@ -23,7 +23,7 @@ namespace
         label.setColour (juce::Label::textColourId, juce::Colour (BrandColours::dimText));
     }
 
-    void styleField (juce::TextEditor& field, const juce::String& placeholder)
+    void styleField (HintedTextField& field, const juce::String& placeholder)
     {
         field.setMultiLine (false);
         // The embedded face, a point below the framework's default height, so that every placeholder fits its
@@ -32,7 +32,7 @@ namespace
         field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (BrandColours::panel));
         field.setColour (juce::TextEditor::outlineColourId, juce::Colour (hairline));
         field.setColour (juce::TextEditor::textColourId, juce::Colour (BrandColours::text));
-        field.setTextToShowWhenEmpty (placeholder, juce::Colour (BrandColours::dimText));
+        field.setPlaceholder (placeholder, juce::Colour (BrandColours::dimText));
     }
 
     void styleButton (juce::TextButton& button, const juce::String& text, std::uint32_t background, std::uint32_t textColour)
@@ -73,6 +73,12 @@ PairingComponent::PairingComponent (KorvalinSyncProcessor& processorToConnect)
                                                                  &channelCountEditor, &manualToggle })
         addAndMakeVisible (child);
 
+    // The framework's outline shows which control the keyboard is on, also where its own look shows nothing.
+    for (auto* control : std::initializer_list<juce::Component*> { &ipEditor, &discoverButton, &pairButton,
+                                                                   &saveButton, &areaCombo, &configIdEditor,
+                                                                   &channelCountEditor, &manualToggle })
+        control->setHasFocusOutline (true);
+
     discoverButton.onClick = [this] { startDiscover(); };
     pairButton.onClick = [this] { startPair(); };
     saveButton.onClick = [this] { saveAndConnect(); };
@@ -96,11 +102,33 @@ PairingComponent::PairingComponent (KorvalinSyncProcessor& processorToConnect)
         setBusy (true);
         startFetchAreas();
     }
+
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 PairingComponent::~PairingComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     alive->store (false);
+}
+
+juce::Component& PairingComponent::getFirstOpenStep()
+{
+    if (ipEditor.getText().trim().isEmpty())
+        return ipEditor;
+
+    if (username.isEmpty() || clientKey.isEmpty())
+        return pairButton;
+
+    return manualMode ? static_cast<juce::Component&> (configIdEditor) : areaCombo;
+}
+
+void PairingComponent::globalFocusChanged (juce::Component* focused)
+{
+    // The dialog's window takes the keyboard itself when it opens or comes back to the front with no
+    // control focused, and keys typed then would be lost: they go where the user's next step is instead.
+    if (focused != nullptr && focused != this && focused == getTopLevelComponent())
+        getFirstOpenStep().grabKeyboardFocus();
 }
 
 void PairingComponent::readBridgeFile()

@@ -4,6 +4,7 @@
 #include "engine/bridge/PairResult.h"
 #include "engine/discovery/BridgeInfo.h"
 #include "ui/look/GradientTitle.h"
+#include "ui/setup/HintedTextField.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +21,8 @@ class KorvalinSyncProcessor;
     entertainment area (or type one in), then save the bridge file and connect. Network steps run on
     short-lived workers; their results come back to the message thread and are dropped once the panel has
     gone. Every operation runs on the message thread. */
-class PairingComponent : public juce::Component
+class PairingComponent : public juce::Component,
+                         private juce::FocusChangeListener
 {
 public:
     explicit PairingComponent (KorvalinSyncProcessor& processorToConnect);
@@ -46,13 +48,18 @@ private:
 
     void readBridgeFile();
 
+    /** The control of the first step still to do: the address while it is empty, then Pair until there are
+        credentials, then the area (the id field in manual mode). */
+    juce::Component& getFirstOpenStep();
+    void globalFocusChanged (juce::Component* focused) override;
+
     KorvalinSyncProcessor& processor;
 
     juce::Label stepsLabel, ipCaption, statusLabel, areaCaption, hintLabel;
-    juce::TextEditor ipEditor;
+    HintedTextField ipEditor;
     juce::TextButton discoverButton, pairButton, saveButton;
     juce::ComboBox areaCombo;
-    juce::TextEditor configIdEditor, channelCountEditor;
+    HintedTextField configIdEditor, channelCountEditor;
     juce::TextButton manualToggle;
 
     bool manualMode = false;

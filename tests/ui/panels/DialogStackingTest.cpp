@@ -1,6 +1,6 @@
 #include "platform/system/WindowStacking.h"
-#include "support/CommandRunner.h"
 #include "support/DialogWindows.h"
+#include "support/DisplayInput.h"
 #include "support/KorvalinSyncEditorTestAccess.h"
 #include "support/MessageLoop.h"
 #include "support/WindowManagerCheck.h"
@@ -20,17 +20,6 @@ using test::pumpUntil;
 // bound after which a wait counts as failed.
 constexpr int windowManagerWaitMs = 20000;
 
-/** Counts the mouse presses the framework has taken from the display, wherever they landed. */
-struct PressCounter : juce::MouseListener
-{
-    PressCounter() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
-    ~PressCounter() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
-
-    void mouseDown (const juce::MouseEvent&) override { ++presses; }
-
-    int presses = 0;
-};
-
 struct StackingCase
 {
     const char* name;
@@ -46,7 +35,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE (test::isProgramInstalled ("xdotool"));
+        ASSERT_TRUE (test::canSendDisplayInput());
 
         // The window manager has to run before the program first talks to the display, as on a desktop:
         // the cases with one run on a display that run-with-display.sh gives a window manager.
@@ -67,12 +56,6 @@ protected:
     {
         auto* peer = c.getPeer();
         return peer != nullptr ? peer->getNativeHandle() : nullptr;
-    }
-
-    /** A real click of the display's pointer, as a user makes it. */
-    static void clickOnScreen (juce::Point<int> point)
-    {
-        test::runCommand ({ "xdotool", "mousemove", juce::String (point.x), juce::String (point.y), "click", "1" });
     }
 };
 
@@ -113,8 +96,8 @@ TEST_P (DialogStacking, AWindowOpenedFromTuneStaysInFrontWhenTuneIsClicked)
     const auto target = tuneDialog.getScreenBounds().getTopLeft() + juce::Point<int> (20, 60);
     ASSERT_FALSE (child->getScreenBounds().expanded (8).contains (target));
 
-    PressCounter counter;
-    clickOnScreen (target);
+    test::PointerInputCounter counter;
+    ASSERT_TRUE (test::clickOnScreen (target));
     ASSERT_TRUE (pumpUntil ([&counter] { return counter.presses > 0; }, windowManagerWaitMs)) << "the click reached the program";
 
     // The window in front keeps the keyboard and stays in front, also once every event of the click is handled.
