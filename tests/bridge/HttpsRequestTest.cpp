@@ -1,5 +1,6 @@
 #include "engine/bridge/HttpsClient.h"
 #include "support/FakeBridgeFixture.h"
+#include "support/AnsweringNameServer.h"
 #include "support/SilentNameServer.h"
 #include "support/WaitFor.h"
 
@@ -292,9 +293,12 @@ TEST_F (HttpsRequestTest, ANameWithoutAddressIsNotResolved)
 
 TEST_F (HttpsRequestTest, ANameIsLookedUpAsTheSystemDoes)
 {
+    // Through the system's name service, which asks the namespace's name server.
+    const test::AnsweringNameServer nameServer (test::AnsweringNameServer::knownHost, { 127, 0, 0, 1 });
+    ASSERT_TRUE (nameServer.isListening());
     replyWith (FakeHttpsServer::makeResponse (200, "{}"));
     juce::String response, error;
-    EXPECT_TRUE (get ("localhost", response, error)) << error;   // from the hosts file
+    EXPECT_TRUE (get (test::AnsweringNameServer::knownHost, response, error)) << error;
     EXPECT_EQ (response, "{}");
 }
 

@@ -1,0 +1,84 @@
+#include "AnsweringNameServer.h"
+
+#include "DnsResponseWriter.h"
+#include "platform/net/DnsMessageParser.h"
+
+namespace korvalin::test
+{
+
+namespace
+{
+    // A response to a recursive query: the asker's id and recursion flag, recursion available.
+    constexpr uint16_t responseFlags = 0x8080;
+    constexpr uint16_t recursionDesired = 0x0100;
+    constexpr uint16_t nameDoesNotExist = 3;
+
+    std::string lowerCase (std::string text)
+    {
+        for (auto& c : text)
+            c = static_cast<char> (std::tolower (static_cast<unsigned char> (c)));
+
+        return text;
+    }
+} // namespace
+
+AnsweringNameServer::AnsweringNameServer (std::string hostToAnswer, std::array<uint8_t, 4> hostAddress)
+    : host (lowerCase (std::move (hostToAnswer))), address (hostAddress)
+{
+    listening = socket.bindToPort (53, "127.0.0.53");
+
+    if (listening)
+        thread = std::thread ([this] { run(); });
+}
+
+AnsweringNameServer::~AnsweringNameServer()
+{
+    stopping = true;
+
+    if (thread.joinable())
+        thread.join();
+}
+
+void AnsweringNameServer::run()
+{
+    uint8_t query[4096];
+
+    while (! stopping)
+    {
+        if (socket.waitUntilReady (true, 20) <= 0)
+            continue;
+
+        juce::String sender;
+        int senderPort = 0;
+        const int size = socket.read (query, static_cast<int> (sizeof (query)), false, sender, senderPort);
+
+        if (size <= 0)
+            continue;
+
+        const auto reply = answer (query, static_cast<size_t> (size));
+
+        if (! reply.empty())
+            socket.write (sender, senderPort, reply.data(), static_cast<int> (reply.size()));
+    }
+}
+
+std::vector<uint8_t> AnsweringNameServer::answer (const uint8_t* query, size_t size) const
+{
+    const auto message = parseDnsMessage (query, size);
+
+    if (! message || message->isResponse() || message->questions.size() != 1)
+        return {};
+
+    const auto& question = message->questions.front();
+    const bool known = lowerCase (question.name) == host;
+    DnsResponseWriter reply (message->id, static_cast<uint16_t> (responseFlags | (message->flags & recursionDesired)
+                                                                 | (known ? 0 : nameDoesNotExist)));
+    reply.addQuestion (question.name, question.type);
+
+    if (known && question.type == DnsType::a)
+        reply.addA (DnsResponseWriter::Section::answer, question.name, address);
+
+    return reply.bytes();
+}
+
+} // namespace korvalin::test
