@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/CancelSignal.h"
+#include "platform/net/HttpsError.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,24 +10,6 @@
 
 namespace korvalin
 {
-
-/** Error numbers of the HTTPS layer: the numbers the Windows HTTP services give the same failures,
-    so that texts built from them keep one meaning on every platform. */
-namespace HttpsError
-{
-    constexpr int none = 0;
-    constexpr int timeout = 12002;
-    constexpr int internalError = 12004;
-    constexpr int invalidUrl = 12005;
-    constexpr int operationCancelled = 12017;
-    constexpr int nameNotResolved = 12007;
-    constexpr int incorrectHandleState = 12019;
-    constexpr int cannotConnect = 12029;
-    constexpr int connectionError = 12030;
-    constexpr int invalidServerResponse = 12152;
-    constexpr int invalidHeader = 12153;
-    constexpr int secureFailure = 12175;
-}
 
 /** The four time-outs of an exchange, each applying to its phase on its own, and an optional limit
     for the whole exchange: from the start of send() to the end of the body, whatever the phases do. */
