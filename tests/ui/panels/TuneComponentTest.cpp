@@ -874,6 +874,11 @@ struct DialogCase
     int width, height;
 };
 
+void PrintTo (const DialogCase& c, std::ostream* out)
+{
+    *out << c.buttonText << " opens \"" << c.title << "\" at " << c.width << " x " << c.height;
+}
+
 class TunePanelDialogs : public TunePanel, public ::testing::WithParamInterface<DialogCase>
 {
 };
