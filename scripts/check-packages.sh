@@ -26,7 +26,7 @@ command -v dpkg-query >/dev/null || { echo "check-packages: needs dpkg (a Debian
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" | head -n 1; }
-deps_dir=$(cache KORVALIN_DEPS_DIR)
+deps_dir=$(cache KORVALIN_DEPS_DIR)   # may be a link to a folder shared by several checkouts
 
 # --- What a fresh machine has: setup.sh's list (less --without), a minimal system, and all they depend on.
 bash "$here/scripts/setup.sh" --list > "$work/listed"
@@ -88,8 +88,8 @@ awk -F'\t' '
     for r in $runtimes; do ls "$("$cxx" -print-resource-dir)"/lib/linux/libclang_rt."$r"-*.a; done
     command -v "$(cache CMAKE_MAKE_PROGRAM)"
 } | grep '^/' | sort -u | xargs -r realpath -ms \
-  | awk -v a="$here/" -v b="$deps_dir/" -v c="$(realpath -ms "$build")/" \
-        'index($0, a) != 1 && index($0, b) != 1 && index($0, c) != 1 && index($0, "/tmp/") != 1' \
+  | awk -v a="$here/" -v b="$deps_dir/" -v d="$(realpath -m "$deps_dir")/" -v c="$(realpath -ms "$build")/" \
+        'index($0, a) != 1 && index($0, b) != 1 && index($0, d) != 1 && index($0, c) != 1 && index($0, "/tmp/") != 1' \
   | sort -u > "$work/files"
 
 {

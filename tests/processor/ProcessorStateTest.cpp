@@ -3,6 +3,7 @@
 #include "records/text/BandConfigText.h"
 #include "records/text/ChannelMapText.h"
 #include "records/text/PaletteText.h"
+#include "support/DefaultLayoutText.h"
 #include "support/HostileFiles.h"
 #include "support/ProcessorFeeding.h"
 #include "support/ScopedUserHome.h"
@@ -318,7 +319,7 @@ TEST_F (ProcessorState, ShrinkingTheLayoutMovesRoutedChannelsToTheLastBand)
     EXPECT_TRUE (sameBytes (processor.slot->channelMaps.read(), makeMap ({ 0, 2, 2, -1 })));
     EXPECT_TRUE (sameBytes (processor.bandLayoutBuffer.read(), threeBands));
     EXPECT_EQ (processor.parameters.state.getProperty ("bandConfig").toString(),
-               "3;20,60,Sub;60,250,Bass;250,500,Low-Mid");
+               test::getDefaultNamedLayoutText ({ "20", "60", "250", "500" }));
 
     // A map that still fits is not published again: the slot keeps what it last received.
     const auto published = makeMap ({ 1 });

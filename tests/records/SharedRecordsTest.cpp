@@ -17,6 +17,7 @@ TEST (BandConfig, DefaultLayoutIsSixNamedBandsWithZeroedRest)
     ASSERT_EQ (config.count, 6);
 
     const float edges[] { 20, 60, 250, 500, 2000, 6000, 20000 };
+    // The one test that knows the six default names: every other test takes them from getDefaultBandName.
     const char* names[] { "Sub", "Bass", "Low-Mid", "High-Mid", "Presence", "Brilliance" };
 
     for (int i = 0; i < 6; ++i)
@@ -77,10 +78,19 @@ TEST (DefaultBandColours, IndexRuleSpreadsTheSixColours)
 
 TEST (DefaultBandColours, TableEntries)
 {
-    const auto first = getDefaultColourEntry (0);
-    EXPECT_FLOAT_EQ (first.red, 0.71f);
-    EXPECT_FLOAT_EQ (first.green, 0.47f);
-    EXPECT_FLOAT_EQ (first.blue, 1.0f);
+    // The one test that knows the six default colours: every other test takes them from the table, so a
+    // changed colour fails here and nowhere else.
+    const RgbFloat table[6] { { 0.71f, 0.47f, 1.0f }, { 0.45f, 0.55f, 1.0f }, { 0.27f, 0.85f, 1.0f },
+                              { 0.20f, 1.0f, 0.65f }, { 1.0f, 0.53f, 0.0f }, { 1.0f, 0.08f, 0.58f } };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto entry = getDefaultColourEntry (i);
+        EXPECT_FLOAT_EQ (entry.red, table[i].red);
+        EXPECT_FLOAT_EQ (entry.green, table[i].green);
+        EXPECT_FLOAT_EQ (entry.blue, table[i].blue);
+    }
 
     const auto last = getDefaultBandColour (11, 12);
     EXPECT_FLOAT_EQ (last.red, 1.0f);

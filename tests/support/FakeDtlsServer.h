@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -87,5 +88,11 @@ private:
     int sessionsEnded = 0;
     int endingsDone = 0;
 };
+
+/** Names an ending in test names and failure messages. */
+inline void PrintTo (FakeDtlsServer::Ending ending, std::ostream* out)
+{
+    *out << (ending == FakeDtlsServer::Ending::closeNotification ? "close notification" : "fatal alert");
+}
 
 } // namespace korvalin::test

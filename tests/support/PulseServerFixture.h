@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 
 namespace korvalin::test
 {
@@ -20,6 +21,12 @@ struct NullSink
     int rate = 48000;
     int channels = 2;
 };
+
+/** Shows a sink in test names and failure messages: its name, format, rate and channel count. */
+inline void PrintTo (const NullSink& sink, std::ostream* out)
+{
+    *out << sink.name << " (" << sink.format << ", " << sink.rate << " Hz, " << sink.channels << " channels)";
+}
 
 /** A private PulseAudio daemon for one test, reachable only through its socket in a private 0700 folder.
 

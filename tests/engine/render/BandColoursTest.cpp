@@ -1,6 +1,7 @@
 #include "engine/bus/InstanceBandColours.h"
 #include "engine/bus/InstanceSlot.h"
 #include "engine/render/BandColours.h"
+#include "support/DefaultColours.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,7 @@ namespace korvalin
 namespace
 {
 
-// The six default colours rounded to 8 bits per channel, worked out by hand.
-constexpr uint32_t roundedDefaults[6] { 0xb578ff, 0x738cff, 0x45d9ff, 0x33ffa6, 0xff8700, 0xff1494 };
+using test::getDefaultColourRgb;
 
 TEST (BandColours, DefaultTableRoundedToEightBits)
 {
@@ -18,7 +18,7 @@ TEST (BandColours, DefaultTableRoundedToEightBits)
     ASSERT_EQ (colours.count, 6);
 
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ (colours.rgb[i], roundedDefaults[i]) << i;
+        EXPECT_EQ (colours.rgb[i], getDefaultColourRgb (i)) << i;
 }
 
 TEST (BandColours, PaletteEntriesThenTableByPlace)
@@ -34,16 +34,16 @@ TEST (BandColours, PaletteEntriesThenTableByPlace)
     EXPECT_EQ (six.rgb[0], 0x112233u);
     EXPECT_EQ (six.rgb[1], 0x445566u);
     EXPECT_EQ (six.rgb[2], 0x000000u);
-    EXPECT_EQ (six.rgb[3], roundedDefaults[3]);
-    EXPECT_EQ (six.rgb[5], roundedDefaults[5]);
+    EXPECT_EQ (six.rgb[3], getDefaultColourRgb (3));
+    EXPECT_EQ (six.rgb[5], getDefaultColourRgb (5));
 
     // With twelve bands the table is indexed by the band's place among twelve: band 11 takes entry 5.
     palette.count = 4;
     const auto twelve = makeBandColours (palette, 12, 0, 0.0f);
     ASSERT_EQ (twelve.count, 12);
-    EXPECT_EQ (twelve.rgb[4], roundedDefaults[2]);
-    EXPECT_EQ (twelve.rgb[10], roundedDefaults[5]);
-    EXPECT_EQ (twelve.rgb[11], roundedDefaults[5]);
+    EXPECT_EQ (twelve.rgb[4], getDefaultColourRgb (2));
+    EXPECT_EQ (twelve.rgb[10], getDefaultColourRgb (5));
+    EXPECT_EQ (twelve.rgb[11], getDefaultColourRgb (5));
 }
 
 TEST (BandColours, RotationShiftsWhichEntryEachBandTakes)
@@ -55,16 +55,16 @@ TEST (BandColours, RotationShiftsWhichEntryEachBandTakes)
 
     const auto rotated = makeBandColours (palette, 4, 1, 0.0f);
     EXPECT_EQ (rotated.rgb[0], 0x020202u);
-    EXPECT_EQ (rotated.rgb[1], roundedDefaults[3]);  // place 2 of 4 -> entry 3
-    EXPECT_EQ (rotated.rgb[2], roundedDefaults[4]);  // place 3 of 4 -> entry 4
-    EXPECT_EQ (rotated.rgb[3], 0x010101u);           // wraps to place 0
+    EXPECT_EQ (rotated.rgb[1], getDefaultColourRgb (3));  // place 2 of 4 -> entry 3
+    EXPECT_EQ (rotated.rgb[2], getDefaultColourRgb (4));  // place 3 of 4 -> entry 4
+    EXPECT_EQ (rotated.rgb[3], 0x010101u);                // wraps to place 0
 }
 
 TEST (BandColours, ZeroBandsAreOneBand)
 {
     const auto colours = makeBandColours (Palette {}, 0, 0, 0.0f);
     EXPECT_EQ (colours.count, 1);
-    EXPECT_EQ (colours.rgb[0], roundedDefaults[0]);
+    EXPECT_EQ (colours.rgb[0], getDefaultColourRgb (0));
 }
 
 TEST (BandColours, HueBreathOverFourBeats)
@@ -116,7 +116,7 @@ TEST_F (SlotFixture, RotationAdvancesOncePerTickWithABoundary)
     slot.rotateRequest = true;
     const auto colours = buildBandColours (slot, frame);
     EXPECT_EQ (slot.rotation, 2);
-    EXPECT_EQ (colours.rgb[0], roundedDefaults[2]);
+    EXPECT_EQ (colours.rgb[0], getDefaultColourRgb (2));
 
     slot.rotation = 5;
     slot.rotateRequest = true;

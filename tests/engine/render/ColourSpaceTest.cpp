@@ -1,4 +1,5 @@
 #include "engine/render/ColourSpace.h"
+#include "records/DefaultBandColours.h"
 
 #include <gtest/gtest.h>
 
@@ -34,26 +35,29 @@ void expectWithinOneUnit (CieXy actual, Rgb colour)
     EXPECT_LE (std::abs (static_cast<int> (actual.y * 65535.0f) - static_cast<int> (y * 65535.0)), 1) << actual.y << " vs " << y;
 }
 
+/** Entry `index` of the default colour table; the records tests pin its values. */
+Rgb defaultColour (int index)
+{
+    const auto entry = getDefaultColourEntry (index);
+    return { static_cast<double> (entry.red), static_cast<double> (entry.green), static_cast<double> (entry.blue) };
+}
+
 TEST (BandColourToXy, DefaultTableColoursAsStored)
 {
-    // The table as written down for the system, typed out again here so the test does not trust it.
-    const Rgb table[6] { { 0.71, 0.47, 1.0 }, { 0.45, 0.55, 1.0 }, { 0.27, 0.85, 1.0 },
-                         { 0.20, 1.0, 0.65 }, { 1.0, 0.53, 0.0 }, { 1.0, 0.08, 0.58 } };
-
     BandColourSet noColours;
     noColours.count = 0;  // every band falls back to the table
 
     for (int band = 0; band < 6; ++band)
     {
         SCOPED_TRACE (band);
-        expectWithinOneUnit (bandColourToXy (band, 6, noColours), table[band]);
+        expectWithinOneUnit (bandColourToXy (band, 6, noColours), defaultColour (band));
     }
 
     // Bands beyond the set also take the table entry for their place among the bands.
     BandColourSet one;
     one.count = 1;
     one.rgb[0] = 0xff0000;
-    expectWithinOneUnit (bandColourToXy (11, 12, one), table[5]);
+    expectWithinOneUnit (bandColourToXy (11, 12, one), defaultColour (5));
 }
 
 TEST (BandColourToXy, PrimariesAndWhiteFromTheSet)

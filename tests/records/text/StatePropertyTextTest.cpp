@@ -2,6 +2,7 @@
 #include "records/text/ChannelMapText.h"
 #include "records/text/PaletteText.h"
 #include "records/text/TextReading.h"
+#include "support/DefaultLayoutText.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ void expectBand (const BandConfig& config, int index, float lo, float hi, const 
 TEST (BandConfigText, DefaultLayoutText)
 {
     EXPECT_EQ (bandConfigToString (makeDefaultBandConfig()),
-               "6;20,60,Sub;60,250,Bass;250,500,Low-Mid;500,2000,High-Mid;2000,6000,Presence;6000,20000,Brilliance");
+               test::getDefaultNamedLayoutText ({ "20", "60", "250", "500", "2000", "6000", "20000" }));
 }
 
 TEST (BandConfigText, EdgesInGeneralNotationWithSixDigits)
@@ -133,13 +134,13 @@ TEST (BandConfigText, ParserEdgeCases)
         SCOPED_TRACE ("count 0");
         const auto config = parseBandConfig ("0");
         EXPECT_EQ (config.count, 1);
-        expectBand (config, 0, 20.0f, 60.0f, "Sub");
+        expectBand (config, 0, 20.0f, 60.0f, getDefaultBandName (0));
     }
     {
         SCOPED_TRACE ("count 20");
         const auto config = parseBandConfig ("20");
         EXPECT_EQ (config.count, 12);
-        expectBand (config, 5, 6000.0f, 20000.0f, "Brilliance");
+        expectBand (config, 5, 6000.0f, 20000.0f, getDefaultBandName (5));
 
         for (int i = 6; i < 12; ++i)
             expectBand (config, i, 0.0f, 0.0f, "");
@@ -167,7 +168,7 @@ TEST (BandConfigText, ParserEdgeCases)
         const auto config = parseBandConfig ("-3;900,100,Top,extra;1,2,Ignored");
         EXPECT_EQ (config.count, 1);
         expectBand (config, 0, 900.0f, 100.0f, "Top");
-        expectBand (config, 1, 60.0f, 250.0f, "Bass");
+        expectBand (config, 1, 60.0f, 250.0f, getDefaultBandName (1));
     }
 }
 

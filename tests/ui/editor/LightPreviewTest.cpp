@@ -1,5 +1,6 @@
 #include "engine/render/LightLevelRule.h"
 #include "records/DefaultBandColours.h"
+#include "support/DefaultColours.h"
 #include "ui/editor/LightPreview.h"
 #include "ui/look/BrandColours.h"
 
@@ -223,8 +224,8 @@ TEST (LightPreview, PaletteColoursThenTheDefaultTable)
         EXPECT_EQ (strip.colours[band], juce::Colour::fromFloatRGBA (rgb.red, rgb.green, rgb.blue, 1.0f).getARGB()) << band;
     }
 
-    // Brilliance, the last of six bands, is pink in the default table.
-    EXPECT_EQ (strip.colours[5], 0xffff1494u);
+    // The last of six bands takes the table's last entry.
+    EXPECT_EQ (strip.colours[5], test::getDefaultColourArgb (5));
 }
 
 TEST (LightPreview, AtMostSixtyFourLightsWithTheWaveOverAllOfThem)

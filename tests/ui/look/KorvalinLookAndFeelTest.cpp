@@ -16,6 +16,11 @@ struct StyleCase
     int expectedWeight;
 };
 
+void PrintTo (const StyleCase& c, std::ostream* out)
+{
+    *out << "style \"" << c.style << "\", weight " << c.expectedWeight;
+}
+
 class TypefaceForStyle : public ::testing::TestWithParam<StyleCase>
 {
 };

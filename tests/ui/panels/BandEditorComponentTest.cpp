@@ -2,6 +2,7 @@
 #include "processor/StatePropertyIds.h"
 #include "records/text/BandConfigText.h"
 #include "support/ChildComponents.h"
+#include "support/DefaultLayoutText.h"
 #include "support/ScopedUserHome.h"
 #include "ui/panels/BandEditorComponent.h"
 
@@ -124,8 +125,7 @@ TEST_F (BandEditor, CountChoicesGiveTheStatedEdges)
     EXPECT_STREQ (processor.bandLayout.bands[11].name, "B12");
 
     chooseCount (panel, 6);
-    EXPECT_EQ (layoutText(), "6;20,63.2456,Sub;63.2456,200,Bass;200,632.456,Low-Mid;632.456,2000,High-Mid;"
-                             "2000,6324.56,Presence;6324.56,20000,Brilliance");
+    EXPECT_EQ (layoutText(), test::getDefaultNamedLayoutText ({ "20", "63.2456", "200", "632.456", "2000", "6324.56", "20000" }));
 }
 
 struct DividerMove
@@ -240,7 +240,7 @@ TEST_F (BandEditor, ResetRestoresTheDefaultSixBands)
     for (size_t i = 0; i < dividers.size(); ++i)
         EXPECT_DOUBLE_EQ (dividers[i]->getValue(), expectedSplits[i]);
 
-    EXPECT_EQ (layoutText(), "6;20,60,Sub;60,250,Bass;250,500,Low-Mid;500,2000,High-Mid;2000,6000,Presence;6000,20000,Brilliance");
+    EXPECT_EQ (layoutText(), test::getDefaultNamedLayoutText ({ "20", "60", "250", "500", "2000", "6000", "20000" }));
 
     // The splits behind the sliders are the default edges too, not the nine-band ones.
     dividers[4]->setValue (7000.0, juce::sendNotificationSync);

@@ -27,6 +27,11 @@ struct StackingCase
     const char* childButton;   // the Tune panel's button that opens the child window
 };
 
+void PrintTo (const StackingCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.childButton << ")";
+}
+
 class DialogStacking : public ::testing::TestWithParam<StackingCase>, protected test::EditorUnderTest
 {
 protected:

@@ -3,6 +3,7 @@
 #include "records/text/BandConfigText.h"
 #include "records/text/PaletteText.h"
 #include "support/ChildComponents.h"
+#include "support/DefaultColours.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedUserHome.h"
 #include "ui/panels/PaletteComponent.h"
@@ -14,8 +15,14 @@ namespace korvalin
 namespace
 {
 
-// The default band colours as the panel shows and stores them, entries 0..5.
-constexpr std::uint32_t defaultTable[6] { 0xb578ff, 0x738cff, 0x45d9ff, 0x33ffa6, 0xff8700, 0xff1494 };
+using test::getDefaultColourArgb;
+using test::getDefaultColourRgb;
+
+/** A default colour as the stored palette writes it: six lower-case hex digits. */
+juce::String defaultColourText (int index)
+{
+    return juce::String::toHexString (static_cast<int> (getDefaultColourRgb (index))).paddedLeft ('0', 6);
+}
 
 class PalettePanel : public ::testing::Test
 {
@@ -69,7 +76,7 @@ TEST_F (PalettePanel, StoredColoursFirstThenTheDefaultTable)
     PaletteComponent panel (processor);
 
     const std::uint32_t expected[] { 0xff112233, 0xff445566, 0xff778899,
-                                     0xff000000 | defaultTable[3], 0xff000000 | defaultTable[4], 0xff000000 | defaultTable[5] };
+                                     getDefaultColourArgb (3), getDefaultColourArgb (4), getDefaultColourArgb (5) };
     const auto buttons = swatches (panel);
     ASSERT_EQ (buttons.size(), 6u);
 
@@ -101,7 +108,7 @@ TEST_F (PalettePanel, DefaultColoursFollowTheBandCount)
         ASSERT_EQ (static_cast<int> (buttons.size()), c.bands);
 
         for (size_t i = 0; i < buttons.size(); ++i)
-            EXPECT_EQ (swatchColour (buttons[i]), 0xff000000 | defaultTable[c.tableIndex[i]]) << "band " << i;
+            EXPECT_EQ (swatchColour (buttons[i]), getDefaultColourArgb (c.tableIndex[i])) << "band " << i;
     }
 }
 
@@ -111,7 +118,7 @@ TEST_F (PalettePanel, ClickingASwatchOnlySelects)
 
     test::click (*swatches (panel).at (3));
 
-    EXPECT_EQ (selector (panel).getCurrentColour().getARGB(), 0xff000000 | defaultTable[3]);
+    EXPECT_EQ (selector (panel).getCurrentColour().getARGB(), getDefaultColourArgb (3));
     EXPECT_FALSE (hasStoredPalette());
     EXPECT_EQ (processor.getPalette().count, 0);
 }
@@ -123,9 +130,10 @@ TEST_F (PalettePanel, FirstEditStoresEveryBandsColour)
 
     changeColour (panel, juce::Colour (0xff102030));
 
-    EXPECT_EQ (storedPalette(), "6:b578ff,738cff,45d9ff,33ffa6,102030,ff1494");
+    EXPECT_EQ (storedPalette(), "6:" + defaultColourText (0) + "," + defaultColourText (1) + "," + defaultColourText (2) + ","
+                                    + defaultColourText (3) + ",102030," + defaultColourText (5));
     EXPECT_EQ (swatchColour (swatches (panel).at (4)), 0xff102030u);
-    EXPECT_EQ (swatchColour (swatches (panel).at (0)), 0xff000000 | defaultTable[0]);
+    EXPECT_EQ (swatchColour (swatches (panel).at (0)), getDefaultColourArgb (0));
 }
 
 TEST_F (PalettePanel, SelectorSlidersReachTheProcessor)
@@ -140,8 +148,8 @@ TEST_F (PalettePanel, SelectorSlidersReachTheProcessor)
 
     const auto palette = processor.getPalette();
     ASSERT_EQ (palette.count, 6);
-    EXPECT_EQ (palette.rgb[0], 0x2078ffu);
-    EXPECT_EQ (palette.rgb[1], defaultTable[1]);
+    EXPECT_EQ (palette.rgb[0], 0x200000u | (getDefaultColourRgb (0) & 0x00ffffu));
+    EXPECT_EQ (palette.rgb[1], getDefaultColourRgb (1));
 }
 
 TEST_F (PalettePanel, StoredColoursAreAlwaysOpaque)
@@ -170,15 +178,15 @@ TEST_F (PalettePanel, ResetStoresAnEmptyPaletteAndShowsTheDefaults)
         const auto buttons = swatches (panel);
 
         for (size_t i = 0; i < buttons.size(); ++i)
-            EXPECT_EQ (swatchColour (buttons[i]), 0xff000000 | defaultTable[i]) << "band " << i;
+            EXPECT_EQ (swatchColour (buttons[i]), getDefaultColourArgb (static_cast<int> (i))) << "band " << i;
 
-        EXPECT_EQ (selector (panel).getCurrentColour().getARGB(), 0xff000000 | defaultTable[1]);
+        EXPECT_EQ (selector (panel).getCurrentColour().getARGB(), getDefaultColourArgb (1));
         EXPECT_EQ (storedPalette(), "0:") << "showing the defaults in the selector must not store them";
     }
 
     PaletteComponent reopened (processor);
-    EXPECT_EQ (swatchColour (swatches (reopened).at (0)), 0xff000000 | defaultTable[0]);
-    EXPECT_EQ (swatchColour (swatches (reopened).at (1)), 0xff000000 | defaultTable[1]);
+    EXPECT_EQ (swatchColour (swatches (reopened).at (0)), getDefaultColourArgb (0));
+    EXPECT_EQ (swatchColour (swatches (reopened).at (1)), getDefaultColourArgb (1));
 }
 
 TEST_F (PalettePanel, ColourChangeStillOnItsWayIsNotLost)
@@ -189,7 +197,7 @@ TEST_F (PalettePanel, ColourChangeStillOnItsWayIsNotLost)
     selector (panel).setCurrentColour (juce::Colour (0xff0000ff), juce::sendNotificationAsync);
     test::click (*swatches (panel).at (2));
     EXPECT_EQ (processor.getPalette().rgb[0], 0x0000ffu);
-    EXPECT_EQ (selector (panel).getCurrentColour().getARGB(), 0xff000000 | defaultTable[2]);
+    EXPECT_EQ (selector (panel).getCurrentColour().getARGB(), getDefaultColourArgb (2));
 
     selector (panel).setCurrentColour (juce::Colour (0xff00ff00), juce::sendNotificationAsync);
     panel.resetToBrandDefaults();

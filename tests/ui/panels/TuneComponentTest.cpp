@@ -1,5 +1,8 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/ParameterIds.h"
+#include "records/BandConfig.h"
+#include "support/ChildComponents.h"
+#include "support/DialogWindows.h"
 #include "support/MessageLoop.h"
 #include "support/NamedPipe.h"
 #include "support/ScopedFileSizeLimit.h"
@@ -56,31 +59,13 @@ namespace
 {
 
 using Access = TuneComponentTestAccess;
-
-juce::DialogWindow* findDialog (const juce::String& title)
-{
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-            if (dialog->getName() == title)
-                return dialog;
-
-    return nullptr;
-}
+using test::findDialog;
+using test::findTextButton;
 
 juce::AlertWindow* findSaveWindow()
 {
     auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
     return dynamic_cast<juce::AlertWindow*> (modal);
-}
-
-juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            if (button->getButtonText() == text)
-                return button;
-
-    return nullptr;
 }
 
 /** Sends keys the way a keyboard does: each one goes through the window's peer to the focused component. */
@@ -223,14 +208,13 @@ TEST_F (TunePanel, DefaultLayoutShowsTheSixNamedBandsAndTheStatedBounds)
     auto& tune = openPanel();
     ASSERT_EQ (tune.getBounds(), juce::Rectangle<int> (0, 0, 470, 798));
 
-    const char* names[] = { "Sub", "Bass", "Low-Mid", "High-Mid", "Presence", "Brilliance" };
     auto& rows = Access::bandRows (tune);
     ASSERT_EQ (rows.size(), 6u);
 
     for (size_t j = 0; j < rows.size(); ++j)
     {
         const auto y = 551 + 31 * static_cast<int> (j);
-        EXPECT_EQ (rows[j]->label.getText(), names[j]);
+        EXPECT_EQ (rows[j]->label.getText(), getDefaultBandName (static_cast<int> (j)));
         EXPECT_EQ (rows[j]->label.getBounds(), juce::Rectangle<int> (31, y, 84, 26)) << j;
         EXPECT_EQ (rows[j]->slider.getBounds(), juce::Rectangle<int> (115, y, 232, 26)) << j;
         EXPECT_EQ (Access::bandEffects (tune)[j]->getBounds(), juce::Rectangle<int> (355, y + 2, 84, 22)) << j;
@@ -267,7 +251,7 @@ TEST_F (TunePanel, RowsKeepTheLayoutOfTheOpeningWhileTheBandsChange)
     processor.setBandConfig (test::makeSteppedBandLayout (3));
     EXPECT_EQ (Access::bandRows (tune).size(), 6u);
     EXPECT_EQ (tune.getHeight(), 798);
-    EXPECT_EQ (Access::bandRows (tune)[5]->label.getText(), "Brilliance");
+    EXPECT_EQ (Access::bandRows (tune)[5]->label.getText(), getDefaultBandName (5));
 
     auto& reopened = openPanel();
     ASSERT_EQ (Access::bandRows (reopened).size(), 3u);
@@ -404,20 +388,17 @@ TEST_F (TunePanel, EveryControlExplainsItself)
     EXPECT_EQ (controls, 1 + 4 + 5 + 5 + 2 * 6);
 
     EXPECT_EQ (Access::row (tune, "Floor").label.getTooltip(), Access::row (tune, "Floor").slider.getTooltip());
-    EXPECT_EQ (Access::row (tune, "Presence").slider.getTooltip(),
-               "Gain for the Presence band - how hard this frequency range drives its lights.");
+    const juce::String fifthBand (getDefaultBandName (4)), secondBand (getDefaultBandName (1));
+    EXPECT_EQ (Access::row (tune, fifthBand).slider.getTooltip(),
+               "Gain for the " + fifthBand + " band - how hard this frequency range drives its lights.");
     EXPECT_EQ (Access::bandEffects (tune)[1]->getTooltip(),
-               "Effect for the Bass band. Global follows the main Effect selector; Direct tracks level, Pulse flashes "
-               "on the beat, Strobe on 1/4-beats, Wave sweeps across lights.");
+               "Effect for the " + secondBand + " band. Global follows the main Effect selector; Direct tracks level, "
+               "Pulse flashes on the beat, Strobe on 1/4-beats, Wave sweeps across lights.");
     EXPECT_EQ (Access::presetBox (tune).getTooltip(), "Named presets store this whole page plus the channel routing.");
     EXPECT_EQ (Access::hintLabel (tune).getText(), "Hover any control for what it does.");
     EXPECT_EQ (Access::presetBox (tune).getTextWhenNothingSelected(), "- presets -");
 
-    int tooltipWindows = 0;
-    for (auto* child : tune.getChildren())
-        if (dynamic_cast<juce::TooltipWindow*> (child) != nullptr)
-            ++tooltipWindows;
-    EXPECT_EQ (tooltipWindows, 1);
+    EXPECT_EQ (test::findChildren<juce::TooltipWindow> (tune).size(), 1u);
 }
 
 TEST_F (TunePanel, CardTitlesAreTheFourSections)
@@ -425,9 +406,8 @@ TEST_F (TunePanel, CardTitlesAreTheFourSections)
     auto& tune = openPanel();
     juce::StringArray labels;
 
-    for (auto* child : tune.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            labels.add (label->getText());
+    for (auto* label : test::findChildren<juce::Label> (tune))
+        labels.add (label->getText());
 
     for (const auto* title : { "PRESET", "FEEL", "EFFECTS", "PER-BAND  GAIN  +  EFFECT" })
         EXPECT_TRUE (labels.contains (title)) << title;
@@ -501,7 +481,7 @@ TEST_F (TunePanel, NoPresetsFolderListsNothingAndDeleteDoesNothing)
     auto& tune = openPanel();
     EXPECT_EQ (Access::presetBox (tune).getNumItems(), 0);
     Access::deleteButton (tune).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test::pumpMessages();
     EXPECT_FALSE (presetsFolder().exists());
 }
 
@@ -524,7 +504,7 @@ TEST_F (TunePanel, SaveTrimsTheNameSelectsItAndDoesNotLoad)
 
     // Selecting the new entry loaded nothing: a value changed after the save stays.
     floor->setValueNotifyingHost (0.75f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test::pumpMessages();
     EXPECT_FLOAT_EQ (floor->getValue(), 0.75f);
 }
 
@@ -540,9 +520,9 @@ TEST_F (TunePanel, SaveWindowAsksForANamePrefilledWithTheSelection)
     EXPECT_EQ (window->getName(), "Save Preset");
     ASSERT_NE (window->getTextEditor ("name"), nullptr);
     EXPECT_EQ (window->getTextEditor ("name")->getText(), "") << "nothing selected yet";
-    ASSERT_NE (findButton (*window, "Save"), nullptr);
-    ASSERT_NE (findButton (*window, "Cancel"), nullptr);
-    findButton (*window, "Cancel")->triggerClick();
+    ASSERT_NE (findTextButton (*window, "Save"), nullptr);
+    ASSERT_NE (findTextButton (*window, "Cancel"), nullptr);
+    findTextButton (*window, "Cancel")->triggerClick();
     ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; }));
 
     Access::presetBox (tune).setSelectedId (1, juce::dontSendNotification);
@@ -643,10 +623,10 @@ TEST_F (TunePanel, SavingOverAnotherPresetAsksFirstInTheSameWindow)
             ASSERT_TRUE (test::pumpUntil ([&window] { return window.isAskingToReplace(); })) << typed;
             ASSERT_EQ (findSaveWindow(), &window) << "the question stays in the Save Preset window";
             EXPECT_TRUE (window.isShowing());
-            auto* replace = findButton (window, "Replace");
+            auto* replace = findTextButton (window, "Replace");
             ASSERT_NE (replace, nullptr);
-            ASSERT_NE (findButton (window, "Cancel"), nullptr);
-            EXPECT_EQ (findButton (window, "Save"), nullptr);
+            ASSERT_NE (findTextButton (window, "Cancel"), nullptr);
+            EXPECT_EQ (findTextButton (window, "Save"), nullptr);
             EXPECT_GE (replace->getWidth(), replace->getBestWidthForHeight (replace->getHeight()));
             EXPECT_EQ (presetText (typed), before) << "nothing is written while the question is open";
 
@@ -780,14 +760,14 @@ TEST_F (TunePanel, AWriteThatFailsKeepsTheWindowOpenAndAsksForTheNameAgain)
     {
         test::ScopedFileSizeLimit limit (64);
         ASSERT_TRUE (limit.isActive());
-        findButton (window, "Replace")->triggerClick();
+        findTextButton (window, "Replace")->triggerClick();
         ASSERT_TRUE (test::pumpUntil ([&window] { return window.getRefusal().isNotEmpty(); }));
     }
 
     EXPECT_TRUE (window.getRefusal().startsWith ("Could not")) << window.getRefusal();
     EXPECT_EQ (findSaveWindow(), &window);
     EXPECT_FALSE (window.isAskingToReplace());
-    EXPECT_NE (findButton (window, "Save"), nullptr);
+    EXPECT_NE (findTextButton (window, "Save"), nullptr);
     EXPECT_FALSE (window.getTextEditor ("name")->isReadOnly());
     EXPECT_EQ (presetText ("Morning"), morning);
     EXPECT_EQ (Access::presetBox (tune).getText(), "Evening");
@@ -848,7 +828,7 @@ TEST_F (TunePanel, DeleteRemovesTheSelectedPresetAtOnce)
     ASSERT_EQ (Access::presetBox (tune).getText(), "Evening");
     Access::deleteButton (tune).triggerClick();
     ASSERT_TRUE (test::pumpUntil ([this] { return ! presetsFolder().getChildFile ("Evening.xml").exists(); }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    test::pumpMessages (20);
 
     EXPECT_TRUE (presetsFolder().getChildFile ("Morning.xml").existsAsFile());
     EXPECT_EQ (listedPresets(), juce::StringArray ({ "Morning" }));
@@ -856,7 +836,7 @@ TEST_F (TunePanel, DeleteRemovesTheSelectedPresetAtOnce)
 
     // Nothing selected: Del does nothing.
     Access::deleteButton (tune).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test::pumpMessages();
     EXPECT_TRUE (presetsFolder().getChildFile ("Morning.xml").existsAsFile());
 }
 
@@ -893,6 +873,11 @@ struct DialogCase
     const char* title;
     int width, height;
 };
+
+void PrintTo (const DialogCase& c, std::ostream* out)
+{
+    *out << c.buttonText << " opens \"" << c.title << "\" at " << c.width << " x " << c.height;
+}
 
 class TunePanelDialogs : public TunePanel, public ::testing::WithParamInterface<DialogCase>
 {
@@ -939,13 +924,15 @@ TEST_P (TunePanelDialogs, OpensModalDialogsThatCloseWithThePanel)
 TEST_F (TunePanel, DialogsOpenedFromTheTuneDialogCloseWithTheEditor)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    auto* tuneButton = findButton (*editor, "Tune");
+    auto* tuneButton = findTextButton (*editor, "Tune");
     ASSERT_NE (tuneButton, nullptr);
 
     const auto tuneTitle = juce::String::fromUTF8 ("Korvalin \xe2\x80\x94 Tune");
     tuneButton->triggerClick();
     ASSERT_TRUE (test::pumpUntil ([&tuneTitle] { return findDialog (tuneTitle) != nullptr; }));
-    auto* tune = dynamic_cast<TuneComponent*> (findDialog (tuneTitle)->getContentComponent());
+    auto* tuneWindow = findDialog (tuneTitle);
+    ASSERT_NE (tuneWindow, nullptr);
+    auto* tune = dynamic_cast<TuneComponent*> (tuneWindow->getContentComponent());
     ASSERT_NE (tune, nullptr);
     EXPECT_EQ (tune->getBounds().withZeroOrigin(), juce::Rectangle<int> (470, 798));
 

@@ -1,4 +1,6 @@
+#include "records/BandConfig.h"
 #include "support/ComponentMouse.h"
+#include "support/DefaultColours.h"
 #include "support/SpectrumAnalyzerTestAccess.h"
 #include "ui/look/BrandColours.h"
 
@@ -44,7 +46,7 @@ TEST (SpectrumAnalyzerView, StartsWithTheDefaultBandsAndAnEmptyHistory)
     const auto& bands = Access::bands (view);
 
     EXPECT_EQ (bands.count, 6);
-    EXPECT_STREQ (bands.bands[0].name, "Sub");
+    EXPECT_STREQ (bands.bands[0].name, getDefaultBandName (0));
     EXPECT_FLOAT_EQ (bands.bands[5].hiHz, 20000.0f);
     EXPECT_FLOAT_EQ (Access::spectrumPeak (view), 0.001f);
     EXPECT_EQ (Access::historyCount (view), 0);
@@ -226,15 +228,15 @@ TEST (SpectrumAnalyzerView, BandColourTakesThePaletteThenTheDefaultTable)
     EXPECT_EQ (view.bandColour (2), juce::Colour (0xff0000ffu));
 
     // Bands 3 and 4 of five fall back to the default table at indices trunc(3/5 * 6) = 3 and trunc(4/5 * 6) = 4.
-    EXPECT_EQ (view.bandColour (3), juce::Colour::fromFloatRGBA (0.20f, 1.0f, 0.65f, 1.0f));
-    EXPECT_EQ (view.bandColour (4), juce::Colour::fromFloatRGBA (1.0f, 0.53f, 0.0f, 1.0f));
+    EXPECT_EQ (view.bandColour (3), juce::Colour (test::getDefaultColourArgb (3)));
+    EXPECT_EQ (view.bandColour (4), juce::Colour (test::getDefaultColourArgb (4)));
 
     view.setPalette (Palette {});
-    EXPECT_EQ (view.bandColour (0), juce::Colour::fromFloatRGBA (0.71f, 0.47f, 1.0f, 1.0f));
+    EXPECT_EQ (view.bandColour (0), juce::Colour (test::getDefaultColourArgb (0)));
 
     layout.count = 0;
     view.setBandConfig (layout);
-    EXPECT_EQ (view.bandColour (0), juce::Colour::fromFloatRGBA (0.71f, 0.47f, 1.0f, 1.0f));
+    EXPECT_EQ (view.bandColour (0), juce::Colour (test::getDefaultColourArgb (0)));
 }
 
 TEST (SpectrumAnalyzerView, FrequencyAxisIsLogarithmicAcrossThePlot)

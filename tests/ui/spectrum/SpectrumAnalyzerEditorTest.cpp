@@ -1,3 +1,4 @@
+#include "records/BandConfig.h"
 #include "support/ComponentMouse.h"
 #include "support/KorvalinSyncEditorTestAccess.h"
 #include "support/MessageLoop.h"
@@ -87,7 +88,7 @@ TEST_F (SpectrumInEditor, DividerDragAndBandButtonsChangeTheProcessorsLayout)
     view().minusButton.triggerClick();
     test::pumpMessages (30);
     EXPECT_EQ (processor->bandLayout.count, 6);
-    EXPECT_STREQ (processor->bandLayout.bands[0].name, "Sub");
+    EXPECT_STREQ (processor->bandLayout.bands[0].name, getDefaultBandName (0));
     EXPECT_NEAR (processor->bandLayout.bands[0].hiHz, 63.2456f, 1.0e-3f);
 
     refresh (16);

@@ -1,3 +1,4 @@
+#include "records/BandConfig.h"
 #include "support/ComponentMouse.h"
 #include "support/MessageLoop.h"
 #include "support/SpectrumAnalyzerTestAccess.h"
@@ -360,7 +361,8 @@ INSTANTIATE_TEST_SUITE_P (
         BandCountCase { "MinusFromThreeGivesTwo", 3, false, 2, { 20.0f, 632.456f, 20000.0f }, { "B1", "B2" } },
         BandCountCase { "PlusFromFiveGivesTheSixDefaultNames", 5, true, 6,
                         { 20.0f, 63.2456f, 200.0f, 632.456f, 2000.0f, 6324.56f, 20000.0f },
-                        { "Sub", "Bass", "Low-Mid", "High-Mid", "Presence", "Brilliance" } },
+                        { getDefaultBandName (0), getDefaultBandName (1), getDefaultBandName (2), getDefaultBandName (3),
+                          getDefaultBandName (4), getDefaultBandName (5) } },
         BandCountCase { "PlusFromSixGivesSeven", 6, true, 7,
                         { 20.0f, 53.654f, 143.937f, 386.14f, 1035.895f, 2778.991f, 7455.187f, 20000.0f },
                         { "B1", "B2", "B3", "B4", "B5", "B6", "B7" } },
