@@ -3,6 +3,8 @@
 #include "DnsResponseWriter.h"
 #include "platform/net/DnsMessageParser.h"
 
+#include <cctype>
+
 namespace korvalin::test
 {
 
@@ -23,43 +25,10 @@ namespace
 } // namespace
 
 AnsweringNameServer::AnsweringNameServer (std::string hostToAnswer, std::array<uint8_t, 4> hostAddress)
-    : host (lowerCase (std::move (hostToAnswer))), address (hostAddress)
+    : host (lowerCase (std::move (hostToAnswer))),
+      address (hostAddress),
+      server ([this] (const uint8_t* query, size_t size) { return answer (query, size); })
 {
-    listening = socket.bindToPort (53, "127.0.0.53");
-
-    if (listening)
-        thread = std::thread ([this] { run(); });
-}
-
-AnsweringNameServer::~AnsweringNameServer()
-{
-    stopping = true;
-
-    if (thread.joinable())
-        thread.join();
-}
-
-void AnsweringNameServer::run()
-{
-    uint8_t query[4096];
-
-    while (! stopping)
-    {
-        if (socket.waitUntilReady (true, 20) <= 0)
-            continue;
-
-        juce::String sender;
-        int senderPort = 0;
-        const int size = socket.read (query, static_cast<int> (sizeof (query)), false, sender, senderPort);
-
-        if (size <= 0)
-            continue;
-
-        const auto reply = answer (query, static_cast<size_t> (size));
-
-        if (! reply.empty())
-            socket.write (sender, senderPort, reply.data(), static_cast<int> (reply.size()));
-    }
 }
 
 std::vector<uint8_t> AnsweringNameServer::answer (const uint8_t* query, size_t size) const

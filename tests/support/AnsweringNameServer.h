@@ -1,41 +1,35 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "LocalNameServer.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace korvalin::test
 {
 
-/** The name server of the test's network namespace (run-in-network-namespace.sh names 127.0.0.53 as the
-    only one) that knows one host: it answers with that host's IPv4 address, with no IPv6 address, and says
+/** The name server of the test's network namespace that knows one host: it answers with that host's IPv4 address, with no IPv6 address, and says
     that every other name does not exist. A lookup through the system's name service then finds the host
     whatever the machine's own hosts file holds. */
 class AnsweringNameServer
 {
 public:
     AnsweringNameServer (std::string host, std::array<uint8_t, 4> address);
-    ~AnsweringNameServer();
 
     /** False when port 53 of 127.0.0.53 could not be bound (not inside the test's namespace). */
-    bool isListening() const noexcept { return listening; }
+    bool isListening() const noexcept { return server.isListening(); }
 
     /** A name for the host that only this server knows, in a domain reserved for tests. */
     static constexpr const char* knownHost = "bridge.korvalin.test";
 
 private:
-    void run();
     std::vector<uint8_t> answer (const uint8_t* query, size_t size) const;
 
     const std::string host;
     const std::array<uint8_t, 4> address;
-    juce::DatagramSocket socket { false };
-    std::atomic<bool> listening { false }, stopping { false };
-    std::thread thread;
+    LocalNameServer server;   // last: its thread answers from the members above
 };
 
 } // namespace korvalin::test
