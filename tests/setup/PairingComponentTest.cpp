@@ -669,6 +669,48 @@ TEST_F (PairingPanel, AFailedWriteNamesTheFileAndKeepsThePreviousOne)
     EXPECT_TRUE (bridgeFile().getChildFile ("keep").existsAsFile());
 }
 
+// Values longer than a bridge file holds, pasted into the manual id or listed by a bridge, are not saved:
+// the paired file stays, and the setup says why instead of reporting it saved.
+TEST_F (PairingPanel, ValuesTooLongForTheBridgeFileKeepThePairedFile)
+{
+    const auto tooLongHint = "Not saved - these values are too long for bridge.json (8 KB at most); the saved file is kept.";
+    std::vector<int32_t> thousandChannels;
+    for (int i = 0; i < 1000; ++i)
+        thousandChannels.push_back (i % 256);
+
+    ASSERT_TRUE (bridge.writeBridgeFile());
+    const auto previous = bridgeFile().loadFileAsString();
+    bridge.setEntertainmentAreas ({ { livingRoomId, "Everything", thousandChannels } });
+
+    for (const bool fromTheAreaList : { false, true })
+    {
+        SCOPED_TRACE (fromTheAreaList ? "an area of 1000 channels" : "a manual id of 9000 characters");
+
+        auto access = open();
+        ASSERT_TRUE (test::pumpUntil ([&] { return access.hint().getText() == areasLoadedHint; }, 10000)) << access.hint().getText();
+
+        if (! fromTheAreaList)
+        {
+            panel->setManualMode (true);
+            access.configId().setText (juce::String::repeatedString ("7", 9000));
+            access.channelCount().setText ("4");
+        }
+
+        test::click (access.save());
+
+        EXPECT_EQ (access.hint().getText(), tooLongHint);
+        EXPECT_EQ (bridgeFile().loadFileAsString(), previous);
+        EXPECT_EQ (bridge.getLastStreamAction (livingRoomId), juce::String());
+
+        // Opened again, the setup still holds the paired bridge.
+        auto reopened = open();
+        EXPECT_EQ (reopened.status().getText(), "[OK] credentials on file");
+        EXPECT_EQ (reopened.ip().getText(), "127.0.0.1");
+        EXPECT_EQ (reopened.username(), bridge.getApplicationKey());
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! reopened.isBusy(); }, 10000));
+    }
+}
+
 TEST_F (PairingPanel, APairingReplyWithoutAClientKeyStillCountsAsPaired)
 {
     auto access = open();

@@ -1,6 +1,7 @@
 #include "processor/files/BridgeFile.h"
 
 #include "platform/system/UserDataProtection.h"
+#include "processor/files/BridgeFileReading.h"
 #include "processor/files/FileReplacement.h"
 #include "processor/files/ProductFolder.h"
 #include "processor/files/StaleTemporaryFiles.h"
@@ -12,6 +13,20 @@ namespace
 {
     // Neither an application key (letters, digits, '-') nor a hexadecimal key can start with '$'.
     constexpr const char* protectedPrefix = "$kvp1$";
+
+    bool holdsTheSameIds (const juce::var& read, const juce::Array<int>& channelIds)
+    {
+        const auto* array = read.getArray();
+
+        if (array == nullptr || array->size() != channelIds.size())
+            return false;
+
+        for (int i = 0; i < channelIds.size(); ++i)
+            if (! array->getReference (i).isInt() || static_cast<int> (array->getReference (i)) != channelIds[i])
+                return false;
+
+        return true;
+    }
 }
 
 juce::String protectCredential (const juce::String& clearText)
@@ -42,15 +57,34 @@ juce::String readCredential (const juce::String& storedText)
     return juce::String::fromUTF8 (static_cast<const char*> (clear.getData()), static_cast<int> (clear.getSize()));
 }
 
-bool writeBridgeFile (const juce::String& bridgeIp, const juce::String& username, const juce::String& clientKey,
-                      const juce::String& entertainmentConfigId, const juce::Array<int>& channelIds)
+namespace
 {
+    /** Whether a bridge file of this text reads, as every reader reads it, as exactly these values. */
+    bool readsBackAs (const juce::String& text, const juce::String& bridgeIp, const juce::String& username,
+                      const juce::String& clientKey, const juce::String& entertainmentConfigId,
+                      const juce::Array<int>& channelIds)
+    {
+        const auto read = parseBridgeFileText (text);
+
+        return read["bridgeIp"].toString() == bridgeIp
+            && readCredential (read["username"].toString()) == username
+            && readCredential (read["clientKey"].toString()) == clientKey
+            && read["entertainmentConfigId"].toString() == entertainmentConfigId
+            && holdsTheSameIds (read["channelIds"], channelIds);
+    }
+}
+
+juce::Result writeBridgeFile (const juce::String& bridgeIp, const juce::String& username, const juce::String& clientKey,
+                              const juce::String& entertainmentConfigId, const juce::Array<int>& channelIds)
+{
+    const auto target = getBridgeFile();
+    const auto couldNotWrite = juce::Result::fail ("Could not write " + target.getFullPathName());
     const auto protectedUsername = protectCredential (username);
     const auto protectedClientKey = protectCredential (clientKey);
 
     // A credential is never stored in clear text: without protection there is no file.
     if (protectedUsername.isEmpty() || protectedClientKey.isEmpty())
-        return false;
+        return couldNotWrite;
 
     juce::Array<juce::var> ids;
 
@@ -63,16 +97,24 @@ bool writeBridgeFile (const juce::String& bridgeIp, const juce::String& username
     object->setProperty ("clientKey", protectedClientKey);
     object->setProperty ("entertainmentConfigId", entertainmentConfigId);
     object->setProperty ("channelIds", ids);
-    const juce::var file (object);
+    const auto text = juce::JSON::toString (juce::var (object), false);
 
-    const auto target = getBridgeFile();
+    // What the readers would refuse must not replace a file they can read: the credentials in it are
+    // handed out only once, at pairing.
+    if (text.getNumBytesAsUTF8() > BridgeFileLimits::maxBytes)
+        return juce::Result::fail ("Not saved - these values are too long for " + target.getFileName()
+                                   + " (" + juce::String (BridgeFileLimits::maxBytes / 1024) + " KB at most); the saved file is kept.");
+
+    if (! readsBackAs (text, bridgeIp, username, clientKey, entertainmentConfigId, channelIds))
+        return juce::Result::fail ("Not saved - these values cannot be stored in " + target.getFileName() + "; the saved file is kept.");
+
     target.getParentDirectory().createDirectory();
 
-    if (! replaceFileWithText (target, juce::JSON::toString (file, false)))
-        return false;
+    if (! replaceFileWithText (target, text))
+        return couldNotWrite;
 
     removeStaleReplacementFiles (target.getParentDirectory());
-    return true;
+    return juce::Result::ok();
 }
 
 } // namespace korvalin

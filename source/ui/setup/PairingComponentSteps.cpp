@@ -219,9 +219,9 @@ void PairingComponent::saveAndConnect()
         return;
     }
 
-    if (! writeBridgeFile (ip, username, clientKey, configurationId, channelIds))
+    if (const auto written = writeBridgeFile (ip, username, clientKey, configurationId, channelIds); written.failed())
     {
-        setHint ("Could not write " + KorvalinSyncProcessor::getBridgeFile().getFullPathName(), false);
+        setHint (written.getErrorMessage(), false);
         return;
     }
 

@@ -180,6 +180,81 @@ TEST_F (BridgeFile, AFailedWriteLeavesThePreviousFileIntact)
     EXPECT_EQ (userHome.getProductFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
+/** Values that make a bridge file longer than its readers take, as a user could paste or a bridge list. */
+struct OversizedValues
+{
+    const char* name;
+    int configIdLength;
+    int applicationKeyLength;
+    int channelCount;
+};
+
+void PrintTo (const OversizedValues& values, std::ostream* os) { *os << values.name; }
+
+class OversizedBridgeFile : public BridgeFile, public ::testing::WithParamInterface<OversizedValues> {};
+
+// A file the readers would refuse reads as no file at all: writing it would lose the credentials, which the
+// bridge hands out only at pairing. The write is refused instead and the saved file stays.
+TEST_P (OversizedBridgeFile, IsRefusedAndThePreviousFileStays)
+{
+    const auto values = GetParam();
+    ASSERT_TRUE (writeBridgeFile ("10.0.0.2", applicationKey, hexClientKey, "abc", { 1, 2 }));
+    const auto previous = bridgeFile().loadFileAsString();
+
+    juce::Array<int> ids;
+    for (int i = 0; i < values.channelCount; ++i)
+        ids.add (i % 256);
+
+    const auto written = writeBridgeFile ("10.0.0.3", juce::String::repeatedString ("k", values.applicationKeyLength),
+                                          hexClientKey, juce::String::repeatedString ("c", values.configIdLength), ids);
+
+    EXPECT_TRUE (written.failed());
+    EXPECT_EQ (written.getErrorMessage(), "Not saved - these values are too long for bridge.json (8 KB at most); the saved file is kept.");
+    EXPECT_EQ (bridgeFile().loadFileAsString(), previous);
+    EXPECT_EQ (userHome.getProductFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    KorvalinSyncProcessor processor;
+    EXPECT_EQ (processor.getChannelCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, OversizedBridgeFile, ::testing::Values (
+    OversizedValues { "ManualConfigurationIdOf7900Characters", 7900, 40, 4 },
+    OversizedValues { "ApplicationKeyOf6000Characters", 3, 6000, 4 },
+    OversizedValues { "AreaOf1000Channels", 36, 40, 1000 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// Around the limit: the longest configuration id that is written reads back whole, and one character more
+// is refused.
+TEST_F (BridgeFile, TheLongestValuesWrittenReadBackAndOneMoreIsRefused)
+{
+    const auto writeWithIdOf = [] (int length)
+    {
+        return writeBridgeFile ("10.0.0.2", applicationKey, hexClientKey, juce::String::repeatedString ("c", length), { 1, 2, 3 }).wasOk();
+    };
+
+    int fits = 0, tooLong = 9000;
+    ASSERT_TRUE (writeWithIdOf (fits));
+    ASSERT_FALSE (writeWithIdOf (tooLong));
+
+    while (tooLong - fits > 1)
+    {
+        const int middle = (fits + tooLong) / 2;
+        (writeWithIdOf (middle) ? fits : tooLong) = middle;
+    }
+
+    ASSERT_TRUE (writeWithIdOf (fits));
+    EXPECT_GT (fits, 7000);
+    EXPECT_LE (bridgeFile().getSize(), 8192);
+    EXPECT_GT (bridgeFile().getSize(), 8000);
+
+    KorvalinSyncProcessor processor;
+    EXPECT_EQ (processor.getChannelCount(), 3);
+    EXPECT_EQ (juce::JSON::parse (bridgeFile().loadFileAsString())["entertainmentConfigId"].toString().length(), fits);
+
+    EXPECT_FALSE (writeWithIdOf (fits + 1));
+    EXPECT_EQ (juce::JSON::parse (bridgeFile().loadFileAsString())["entertainmentConfigId"].toString().length(), fits);
+}
+
 TEST_F (BridgeFile, TemporaryFilesLeftByAnInterruptedWriteGoWithTheNextSuccessfulOne)
 {
     const auto folder = userHome.getProductFolder();

@@ -23,7 +23,7 @@ protected:
         for (int i = 0; i < count; ++i)
             ids.add (10 + i);
         return writeBridgeFile ("127.0.0.1", "kvTestApplicationKey-0123456789abcdefghij",
-                                "00112233445566778899AABBCCDDEEFF", "ent-1", ids);
+                                "00112233445566778899AABBCCDDEEFF", "ent-1", ids).wasOk();
     }
 
     juce::String status() { return access.statusLabel().getText(); }
