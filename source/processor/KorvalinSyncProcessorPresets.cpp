@@ -33,13 +33,18 @@ namespace
         if (folder == juce::File())
             return {};
 
-        const auto file = folder.getChildFile (name + ".xml");
+        // Joined as text: the framework reads a child path that begins with "~" as the home folder.
+        const auto file = juce::File::createFileWithoutCheckingPath (folder.getFullPathName()
+                                                                     + juce::File::getSeparatorString() + name + ".xml");
         return file.getParentDirectory() == folder ? file : juce::File();
     }
 
     /** One line on why no preset file can bear the name, or nothing when one can. */
     juce::String whyNoFileCanBearTheName (const juce::String& name)
     {
+        if (name.isEmpty())
+            return "Please type a name for the preset.";
+
         if (name.containsChar ('/') || name.containsChar ('\\'))
             return "A preset name cannot hold \"/\" or \"\\\".";
 

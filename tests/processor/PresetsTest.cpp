@@ -14,9 +14,11 @@ namespace
 class Presets : public ::testing::Test
 {
 protected:
+    /** Joined as text, so that a name beginning with "~" stays a name in the folder. */
     juce::File presetFile (const juce::String& fileName) const
     {
-        return userHome.getProductFolder().getChildFile ("presets").getChildFile (fileName);
+        const auto folder = userHome.getProductFolder().getChildFile ("presets");
+        return fileName.isEmpty() ? folder : juce::File (folder.getFullPathName() + "/" + fileName);
     }
 
     float sensitivity() { return processor.parameters.getRawParameterValue (ParameterIds::sensitivity)->load(); }
@@ -203,7 +205,7 @@ TEST_F (Presets, SaveTakesEveryNameAFileCanHold)
     // The file system takes 255 bytes for a name; the file adds four of them.
     const juce::String names[] { juce::String::repeatedString ("a", 240), juce::String::repeatedString ("b", 251),
                                  juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 125), "Rock & Pop: Live?",
-                                 juce::String::fromUTF8 ("\xe2\x98\x85 Stars \xe2\x98\x85") };
+                                 juce::String::fromUTF8 ("\xe2\x98\x85 Stars \xe2\x98\x85"), "~mix", "~", "~root" };
 
     for (const auto& name : names)
     {
@@ -218,7 +220,36 @@ TEST_F (Presets, SaveTakesEveryNameAFileCanHold)
         EXPECT_NEAR (sensitivity(), 0.5f, 1.0e-4f);
     }
 
-    EXPECT_EQ (presetFile ({}).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 5);
+    EXPECT_EQ (presetFile ({}).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 8);
+
+    for (const auto& name : names)
+        processor.deletePreset (name);
+
+    EXPECT_EQ (presetFile ({}).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+}
+
+// A preset copied into the folder by hand whose name begins with "~" is a name, never the home folder.
+TEST_F (Presets, ANameBeginningWithATildeIsListedLoadedAndDeleted)
+{
+    ASSERT_TRUE (presetFile ({}).createDirectory());
+    ASSERT_TRUE (presetFile ("~mix.xml").replaceWithText ("<PARAMS palette=\"1:0000ff\"/>"));
+
+    EXPECT_EQ (processor.listPresets(), juce::StringArray ("~mix"));
+    EXPECT_TRUE (processor.presetExists ("~mix"));
+    EXPECT_TRUE (processor.loadPreset ("~mix"));
+    EXPECT_EQ (processor.getPalette().rgb[0], 0x0000ffu);
+
+    processor.deletePreset ("~mix");
+    EXPECT_FALSE (presetFile ("~mix.xml").exists());
+    EXPECT_TRUE (processor.listPresets().isEmpty());
+}
+
+TEST_F (Presets, AnEmptyNameIsRefusedWithItsReason)
+{
+    const auto saved = processor.savePreset ({});
+    ASSERT_TRUE (saved.failed());
+    EXPECT_EQ (saved.getErrorMessage(), "Please type a name for the preset.");
+    EXPECT_FALSE (presetFile ({}).exists());
 }
 
 TEST_F (Presets, SaveSaysInOneLineWhyANameCannotBeAFileAndWritesNothing)

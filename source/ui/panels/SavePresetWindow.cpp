@@ -55,7 +55,8 @@ void SavePresetWindow::saveClicked()
         return;
     }
 
-    const auto saved = name.isNotEmpty() && save != nullptr ? save (name) : juce::Result::ok();
+    // A blank name goes to the save too, which refuses it with its reason like any name no file can bear.
+    const auto saved = save != nullptr ? save (name) : juce::Result::ok();
 
     if (saved.failed())
     {

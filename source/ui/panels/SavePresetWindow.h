@@ -11,8 +11,8 @@ namespace korvalin
     (Escape). When the typed name needs confirmation (it names another preset that exists), Save does not
     close the window but turns it into a one-line question with "Replace" and "Cancel". Saving happens while
     the window is open: a name that cannot be saved keeps it open, with one line saying why in place of the
-    prompt, for another name or Cancel. The window's modal result is 1 when the name was saved (or is blank,
-    which saves nothing), 0 otherwise. */
+    prompt, for another name or Cancel; a blank name is one of those. The window's modal result is 1 when the
+    name was saved, 0 otherwise. */
 class SavePresetWindow : public juce::AlertWindow
 {
 public:

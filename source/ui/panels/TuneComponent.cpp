@@ -260,7 +260,7 @@ void TuneComponent::askForPresetNameAndSave()
 
 void TuneComponent::showSavedPreset (const juce::String& typedName)
 {
-    // The window has saved the preset before it closed; a blank name saved nothing.
+    // The window has saved the preset before it closed.
     const auto name = typedName.trim();
 
     if (name.isEmpty())

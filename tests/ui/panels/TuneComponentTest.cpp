@@ -533,20 +533,28 @@ TEST_F (TunePanel, SaveWindowAsksForANamePrefilledWithTheSelection)
     ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; }));
 }
 
-struct DismissCase
-{
-    const char* typed;
-    bool pressSave;
-};
-
-TEST_F (TunePanel, CancelOrABlankNameSavesNothing)
+// Cancel closes the window without a word; a blank name keeps it open saying why, until the user cancels.
+TEST_F (TunePanel, CancelOrABlankNameSavesNothingAndABlankNameSaysWhy)
 {
     auto& tune = openPanel();
+    saveThroughWindow ("Evening", juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (presetsFolder().exists());
+    EXPECT_EQ (Access::presetBox (tune).getText(), "");
 
-    for (const auto& c : { DismissCase { "Evening", false }, DismissCase { "", true }, DismissCase { "   ", true } })
+    for (const char* typed : { "", "   " })
     {
-        saveThroughWindow (c.typed, juce::KeyPress (c.pressSave ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
-        EXPECT_FALSE (presetsFolder().exists()) << "'" << c.typed << "'";
+        SCOPED_TRACE ("'" + juce::String (typed) + "'");
+        auto& window = openSaveWindow();
+        window.getTextEditor ("name")->setText (typed, false);
+        pressKey (window, juce::KeyPress::returnKey);
+
+        ASSERT_TRUE (test::pumpUntil ([&window] { return window.getRefusal().isNotEmpty(); }));
+        EXPECT_EQ (window.getRefusal(), "Please type a name for the preset.");
+        EXPECT_EQ (findSaveWindow(), &window);
+
+        pressKey (window, juce::KeyPress::escapeKey);
+        ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; }));
+        EXPECT_FALSE (presetsFolder().exists());
         EXPECT_EQ (Access::presetBox (tune).getText(), "");
     }
 }
@@ -690,6 +698,9 @@ TEST_F (TunePanel, EveryNameAFileCanHoldSavesAndAnyOtherKeepsTheWindowOpenWithTh
         { juce::String::repeatedString ("n", 252), "long" },
         { juce::String::repeatedString ("l", 240), nullptr },
         { ".club_temp2024", nullptr },
+        { "~mix", nullptr },
+        { "", "name" },
+        { "   ", "name" },
     };
 
     auto& tune = openPanel();
@@ -705,7 +716,7 @@ TEST_F (TunePanel, EveryNameAFileCanHoldSavesAndAnyOtherKeepsTheWindowOpenWithTh
         if (c.refusalMentions == nullptr)
         {
             ASSERT_TRUE (test::pumpUntil ([] { return findSaveWindow() == nullptr; }));
-            EXPECT_TRUE (presetsFolder().getChildFile (c.typed + ".xml").existsAsFile());
+            EXPECT_TRUE (juce::File (presetsFolder().getFullPathName() + "/" + c.typed + ".xml").existsAsFile());
             saved.add (c.typed);
             saved.sort (true);
             EXPECT_EQ (Access::presetBox (tune).getText(), c.typed);
