@@ -18,9 +18,31 @@ case "$name" in
     *) echo "usage: $0 release|app|asan|tsan" >&2; exit 2 ;;
 esac
 
+# Passes a long step's output through as it comes, and says that the step still runs whenever it has
+# printed nothing for 30 s, so that a quiet stretch never looks like a hang.
+show_progress() {
+    local what="$1" started=$SECONDS line
+    while :; do
+        if IFS= read -r -t 30 line; then
+            printf '%s\n' "$line"
+        elif [ $? -gt 128 ]; then
+            printf '%s' "$line"
+            echo "  ... still $what ($((SECONDS - started)) s so far)"
+        else
+            printf '%s' "$line"
+            break
+        fi
+    done
+}
+
 dir="$here/build/$name"
-# A first configure also builds the framework's resource tool, which takes a few minutes.
-echo "configure: build/$name"
-cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${args[@]}"
-echo "build: build/$name"
-cmake --build "$dir"
+if [ -f "$dir/CMakeCache.txt" ]; then
+    echo "configure: build/$name"
+else
+    echo "configure: build/$name; the first time this also builds the framework's resource tool (juceaide),"
+    echo "  which takes 3 to 6 minutes and prints nothing of its own meanwhile"
+fi
+cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${args[@]}" 2>&1 | show_progress configuring
+echo "build: build/$name; each line is one finished step out of all [done/total, seconds so far]."
+echo "  A first build takes 5 to 20 minutes; the framework's largest files take up to 3 minutes each."
+NINJA_STATUS="[%f/%t, %es] " cmake --build "$dir" 2>&1 | show_progress compiling

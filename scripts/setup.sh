@@ -37,8 +37,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     else
         echo "setup: installing ${missing[*]}"
     fi
-    "${as_root[@]}" apt-get update -qq
-    "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    echo "setup: this downloads and installs up to 1 GB of packages, which takes a few minutes; apt shows each step."
+    "${as_root[@]}" apt-get update -q
+    "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 fetch_sources() {
@@ -51,8 +52,10 @@ LIST
     local opts=(-o Dir::Etc::sourcelist="$apt/sources.list" -o Dir::Etc::sourceparts=/dev/null
                 -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o Debug::NoLocking=1)
     [ "$(id -u)" -eq 0 ] && opts+=(-o APT::Sandbox::User=root)
-    apt-get "${opts[@]}" -qq update
-    (cd "$deps/src" && rm -rf ./* && apt-get "${opts[@]}" -qq source --download-only juce mbedtls)
+    echo "setup: fetching the JUCE 8 and Mbed TLS 3.6 source packages (about 20 MB) from Debian's archive;"
+    echo "  the package index comes first, which takes up to a minute"
+    apt-get "${opts[@]}" -q update
+    (cd "$deps/src" && rm -rf ./* && apt-get "${opts[@]}" -q source --download-only juce mbedtls)
 }
 
 unpack() {
@@ -68,6 +71,7 @@ if [ ! -f "$deps/juce/.debian-version" ] || [ ! -f "$deps/mbedtls/.debian-versio
     if ! ls "$deps"/src/juce_*.dsc >/dev/null 2>&1 || ! ls "$deps"/src/mbedtls_*.dsc >/dev/null 2>&1; then
         fetch_sources
     fi
+    echo "setup: unpacking the sources into .deps"
     unpack juce "$deps/juce"
     unpack mbedtls "$deps/mbedtls"
 fi
