@@ -1,7 +1,9 @@
 #include "engine/bridge/DtlsStreamer.h"
 #include "engine/bridge/HueStreamEncoder.h"
 #include "support/FakeBridgeFixture.h"
+#include "support/AnsweringNameServer.h"
 #include "support/HueStreamDecoder.h"
+#include "support/SilentNameServer.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,50 @@ TEST_F (DtlsStreamerSession, AnUnreachableBridgeLeavesItUnconnected)
     EXPECT_FALSE (test::waitFor ([&] { return streamer.isConnected(); }, 1000));
     streamer.stop();
     EXPECT_FALSE (streamer.isConnected());
+}
+
+// A bridge saved under a host name: the worker looks it up itself, through the name service.
+TEST_F (DtlsStreamerSession, AHostNameIsLookedUpAndStreamedTo)
+{
+    const test::AnsweringNameServer nameServer (test::AnsweringNameServer::knownHost, { 127, 0, 0, 1 });
+    ASSERT_TRUE (nameServer.isListening());
+    ASSERT_TRUE (bridge.startDtls());
+    settings.bridgeIp = test::AnsweringNameServer::knownHost;
+
+    DtlsStreamer streamer;
+    startStreaming (streamer);
+    streamer.post (packet (9));
+    ASSERT_TRUE (bridge.getStream().waitForPackets (1, 2000));
+    EXPECT_EQ (receivedSequences(), (std::vector<int> { 9 }));
+}
+
+// The lookup of a host name whose name server never answers ends as soon as the streamer stops or starts
+// again: nothing waits in the system's resolver, which would hold the stop for its whole time-out.
+TEST_F (DtlsStreamerSession, StopOrRestartDuringTheNameLookupEndsItAtOnce)
+{
+    const test::SilentNameServer nameServer;
+    ASSERT_TRUE (nameServer.isListening());
+    settings.bridgeIp = "hue-bridge.korvalin.test";
+    DtlsStreamer streamer;
+
+    for (const bool restart : { false, true })
+    {
+        SCOPED_TRACE (restart ? "start again" : "stop");
+        const int queriesBefore = nameServer.getQueryCount();
+        ASSERT_TRUE (streamer.start (settings));
+        ASSERT_TRUE (test::waitFor ([&] { return nameServer.getQueryCount() > queriesBefore; }, 5000)) << "no lookup";
+
+        const auto started = std::chrono::steady_clock::now();
+
+        if (restart)
+            EXPECT_TRUE (streamer.start (settings));
+        else
+            streamer.stop();
+
+        const auto tookMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+        EXPECT_LT (tookMs, 500.0);
+        EXPECT_FALSE (streamer.isConnected());
+    }
 }
 
 TEST_F (DtlsStreamerSession, ABridgeThatGoesAwayEndsTheSessionAndANewStartReconnects)

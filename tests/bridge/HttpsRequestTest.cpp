@@ -1,6 +1,7 @@
 #include "engine/bridge/HttpsClient.h"
 #include "support/FakeBridgeFixture.h"
 #include "support/AnsweringNameServer.h"
+#include "support/ScopedNoFreeDescriptors.h"
 #include "support/SilentNameServer.h"
 #include "support/WaitFor.h"
 
@@ -319,8 +320,26 @@ TEST_F (HttpsRequestTest, ANameWhoseNameServerNeverAnswersFailsAfterTheResolveTi
     EXPECT_LT (elapsedMs, HttpsClientSettings::resolveTimeoutMs + 1500.0);
 }
 
+// A name lookup that cannot even start (here: no descriptor left for its pipe) is an internal failure, not
+// a name the bridge does not have.
+TEST_F (HttpsRequestTest, ALookupThatCannotStartIsNotReportedAsAnUnknownName)
+{
+    juce::String response ("previous"), error;
+    bool sent = true;
+
+    {
+        test::ScopedNoFreeDescriptors noDescriptors;
+        ASSERT_TRUE (noDescriptors.isActive());
+        sent = get ("hue-bridge.korvalin.test", response, error);
+    }
+
+    EXPECT_FALSE (sent);
+    EXPECT_EQ (error, "request failed (WinHTTP 12004)");
+    EXPECT_EQ (response, "previous");
+}
+
 /** Where a request waits when its stop comes. */
-enum class WaitingFor { nameLookup, handshake, reply };
+enum class WaitingFor { nameLookup, handshake, reply, body };
 
 std::ostream& operator<< (std::ostream& out, WaitingFor phase)
 {
@@ -329,6 +348,7 @@ std::ostream& operator<< (std::ostream& out, WaitingFor phase)
         case WaitingFor::nameLookup: return out << "NameLookup";
         case WaitingFor::handshake:  return out << "Handshake";
         case WaitingFor::reply:      return out << "Reply";
+        case WaitingFor::body:       return out << "Body";
     }
 
     return out << "?";
@@ -343,16 +363,33 @@ TEST_P (StoppedRequests, EndAtOnceInEveryPhase)
     std::promise<void> answer;
     auto answered = answer.get_future().share();
 
+    // The body comes from a bridge of its own, a byte every 200 ms after a head that promises a thousand.
+    const auto slowReply = FakeHttpsServer::makeResponse (200, std::string (1000, 'a'));
+    const auto headBytes = slowReply.size() - 1000;
+    FakeHttpsServer dripping (bridge.getCertificateAuthority().issueServerCertificate (bridge.getBridgeId()),
+                              [slowReply] (const HttpExchange&) { return slowReply; });
+    dripping.setReplyPacing (1, 200);
+
     if (GetParam() == WaitingFor::handshake)
+    {
         bridge.goSilent();
+    }
+    else if (GetParam() == WaitingFor::body)
+    {
+        ASSERT_TRUE (dripping.start (443, "127.0.0.5"));
+    }
     else
+    {
         bridge.setResponder ([answered] (const HttpExchange&) { answered.wait_for (std::chrono::seconds (30)); return std::string(); });
+    }
 
     CancelSignal stop;
     juce::String response ("previous"), error;
     auto request = std::async (std::launch::async, [&]
     {
-        const auto host = GetParam() == WaitingFor::nameLookup ? "hue-bridge.korvalin.test" : "127.0.0.1";
+        const auto host = GetParam() == WaitingFor::nameLookup ? "hue-bridge.korvalin.test"
+                        : GetParam() == WaitingFor::body       ? "127.0.0.5"
+                                                               : "127.0.0.1";
         return httpsRequest ("GET", host, "/x", "key", {}, response, error, &stop);
     });
 
@@ -363,6 +400,7 @@ TEST_P (StoppedRequests, EndAtOnceInEveryPhase)
             case WaitingFor::nameLookup: return nameServer.getQueryCount() > 0;
             case WaitingFor::handshake:  return bridge.getSilentConnectionCount() > 0;
             case WaitingFor::reply:      return ! bridge.getRequests().empty();
+            case WaitingFor::body:       return dripping.getRepliedByteCount() > headBytes + 1;
         }
 
         return false;
@@ -381,7 +419,7 @@ TEST_P (StoppedRequests, EndAtOnceInEveryPhase)
 }
 
 INSTANTIATE_TEST_SUITE_P (Phases, StoppedRequests,
-                          ::testing::Values (WaitingFor::nameLookup, WaitingFor::handshake, WaitingFor::reply),
+                          ::testing::Values (WaitingFor::nameLookup, WaitingFor::handshake, WaitingFor::reply, WaitingFor::body),
                           [] (const auto& phaseInfo) { return ::testing::PrintToString (phaseInfo.param); });
 
 TEST_F (HttpsRequestTest, ACertificateFromAnotherAuthorityIsRefused)

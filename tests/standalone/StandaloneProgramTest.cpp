@@ -8,6 +8,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScopedUserHome.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/StalledStreamLookup.h"
 #include "support/StalledUpdateService.h"
 #include "support/WaitFor.h"
 #include "support/WindowCloseRequest.h"
@@ -416,7 +417,8 @@ enum class PendingRequest
 {
     updateNameLookup,   // the update service's name, at a name server that never answers
     updateReplyBody,    // the update service's reply, whose body comes at 150 bytes a second
-    pairing             // the bridge setup's pairing request, at a bridge that took it and never answers
+    pairing,            // the bridge setup's pairing request, at a bridge that took it and never answers
+    streamNameLookup    // the light stream's lookup of its bridge's host name, at a name server gone silent
 };
 
 const char* nameOf (PendingRequest request)
@@ -426,6 +428,7 @@ const char* nameOf (PendingRequest request)
         case PendingRequest::updateNameLookup: return "UpdateNameLookup";
         case PendingRequest::updateReplyBody:  return "UpdateReplyBody";
         case PendingRequest::pairing:          return "Pairing";
+        case PendingRequest::streamNameLookup: return "StreamNameLookup";
     }
 
     return "?";
@@ -460,6 +463,19 @@ protected:
         }, 20000);
     }
 
+    /** Clicks the editor's Connect button until the bridge has been asked to start the stream (true), for at
+        most 20 s. */
+    bool connectUntilTheBridgeIsAsked()
+    {
+        const auto requestsBefore = bridge.getRequests().size();
+
+        return test::waitFor ([&]
+        {
+            window.clickInEditor (connectX, buttonRowY);
+            return test::waitFor ([&] { return bridge.getRequests().size() > requestsBefore; }, 1000);
+        }, 20000);
+    }
+
     /** Closes the program's window as the close button of a desktop's window frame does: the milliseconds
         until the program has exited, or a negative number when it still runs 20 s later. */
     double closeProgram()
@@ -478,12 +494,20 @@ TEST_P (ClosingTheProgram, IsNotHeldUpByTheNetwork)
     const auto pending = GetParam();
     std::unique_ptr<test::StalledUpdateService> service;
     std::unique_ptr<test::ScopedEnvironmentVariable> serviceAddress;
+    std::unique_ptr<test::StalledStreamLookup> streamLookup;
 
     if (pending == PendingRequest::pairing)
     {
         // A bridge file with an address and no credentials: the setup opens ready to pair.
         ASSERT_TRUE (home.getProductFolder().getChildFile ("bridge.json").replaceWithText (R"({"bridgeIp":"127.0.0.1"})"));
         bridge.goSilent();
+    }
+    else if (pending == PendingRequest::streamNameLookup)
+    {
+        // Its stop request is answered: closing waits for nothing but the stream's own lookup.
+        streamLookup = std::make_unique<test::StalledStreamLookup> (bridge);
+        ASSERT_TRUE (streamLookup->isListening());
+        ASSERT_TRUE (streamLookup->writeBridgeFile());
     }
     else
     {
@@ -509,6 +533,12 @@ TEST_P (ClosingTheProgram, IsNotHeldUpByTheNetwork)
         {
             ASSERT_TRUE (test::waitFor ([&service] { return service->isStalled(); }, 20000)) << "run " << run;
         }
+        else if (streamLookup != nullptr)
+        {
+            ASSERT_TRUE (connectUntilTheBridgeIsAsked()) << "run " << run;
+            ASSERT_TRUE (streamLookup->waitForTheStalledLookup (5000)) << "run " << run;
+            streamLookup->answerAgain();
+        }
         else
         {
             ASSERT_TRUE (pairUntilTheBridgeIsAsked (silentBefore)) << "run " << run;
@@ -524,7 +554,8 @@ TEST_P (ClosingTheProgram, IsNotHeldUpByTheNetwork)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ClosingTheProgram,
-                          ::testing::Values (PendingRequest::updateNameLookup, PendingRequest::updateReplyBody, PendingRequest::pairing),
+                          ::testing::Values (PendingRequest::updateNameLookup, PendingRequest::updateReplyBody, PendingRequest::pairing,
+                                             PendingRequest::streamNameLookup),
                           [] (const auto& requestInfo) { return std::string (nameOf (requestInfo.param)); });
 
 /** The update check over HTTPS. The program runs in a mount namespace of its own whose system certificate

@@ -33,6 +33,12 @@ AnsweringNameServer::AnsweringNameServer (std::string hostToAnswer, std::array<u
 
 std::vector<uint8_t> AnsweringNameServer::answer (const uint8_t* query, size_t size) const
 {
+    if (silentNow)
+    {
+        ++unanswered;
+        return {};
+    }
+
     const auto message = parseDnsMessage (query, size);
 
     if (! message || message->isResponse() || message->questions.size() != 1)

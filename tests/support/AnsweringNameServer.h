@@ -3,6 +3,7 @@
 #include "LocalNameServer.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ public:
     /** False when port 53 of 127.0.0.53 could not be bound (not inside the test's namespace). */
     bool isListening() const noexcept { return server.isListening(); }
 
+    /** While silent, the server takes every query and answers none, as one that has stopped answering. */
+    void setSilent (bool silent) noexcept { silentNow = silent; }
+
+    /** Queries taken while silent. */
+    int getUnansweredCount() const noexcept { return unanswered.load(); }
+
     /** A name for the host that only this server knows, in a domain reserved for tests. */
     static constexpr const char* knownHost = "bridge.korvalin.test";
 
@@ -29,6 +36,8 @@ private:
 
     const std::string host;
     const std::array<uint8_t, 4> address;
+    std::atomic<bool> silentNow { false };
+    mutable std::atomic<int> unanswered { 0 };
     LocalNameServer server;   // last: its thread answers from the members above
 };
 

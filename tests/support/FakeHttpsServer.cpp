@@ -303,9 +303,11 @@ void FakeHttpsServer::serve (juce::StreamingSocket& client)
 
     const auto reply = respond ? respond (exchange) : makeResponse (404, "");
 
-    writePacedReply (reply, replyPacing, running, [&ssl] (const char* bytes, size_t count)
+    writePacedReply (reply, replyPacing, running, [this, &ssl] (const char* bytes, size_t count)
     {
-        return mbedtls_ssl_write (&ssl, reinterpret_cast<const unsigned char*> (bytes), count);
+        const int written = mbedtls_ssl_write (&ssl, reinterpret_cast<const unsigned char*> (bytes), count);
+        repliedBytes += written > 0 ? static_cast<size_t> (written) : 0;
+        return written;
     });
 
     mbedtls_ssl_close_notify (&ssl);

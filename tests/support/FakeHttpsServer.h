@@ -64,6 +64,9 @@ public:
     /** Connections whose TLS handshake did not complete (for example, the client refused the certificate). */
     int getFailedHandshakeCount() const noexcept { return failedHandshakes.load(); }
 
+    /** Bytes of replies written so far, heads included. */
+    size_t getRepliedByteCount() const noexcept { return repliedBytes.load(); }
+
     /** Connections the server has finished with, whatever became of them. */
     int getFinishedConnectionCount() const noexcept { return finishedConnections.load(); }
 
@@ -89,6 +92,7 @@ private:
     std::atomic<bool> running { false };
     std::atomic<int> failedHandshakes { 0 };
     std::atomic<int> finishedConnections { 0 };
+    std::atomic<size_t> repliedBytes { 0 };
     int boundPort = 0;
 };
 

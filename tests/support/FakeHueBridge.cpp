@@ -150,16 +150,23 @@ BridgeSettings FakeHueBridge::makeStreamSettings() const
     return settings;
 }
 
-bool FakeHueBridge::writeBridgeFile() const
+bool FakeHueBridge::writeBridgeFile (const juce::String& address) const
 {
-    const auto settings = makeStreamSettings();
+    auto settings = makeStreamSettings();
+    settings.bridgeIp = address;
     juce::Array<int> ids;
 
     for (int i = 0; i < settings.channelCount; ++i)
         ids.add (settings.channelIds[i]);
 
     return korvalin::writeBridgeFile (settings.bridgeIp, settings.username, settings.clientKey,
-                                      settings.entertainmentConfigId, ids);
+                                      settings.entertainmentConfigId, ids).wasOk();
+}
+
+void FakeHueBridge::setStreamActionObserver (std::function<void (const juce::String&)> observer)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    streamActionObserver = std::move (observer);
 }
 
 std::string FakeHueBridge::respond (const HttpExchange& request)
@@ -231,6 +238,10 @@ std::string FakeHueBridge::respond (const HttpExchange& request)
             return errorReply (400, "invalid action");
 
         streamActions[id] = action;
+
+        if (streamActionObserver)
+            streamActionObserver (action);
+
         const auto reply = makeObject ({ { "errors", juce::Array<juce::var>() },
                                          { "data", juce::Array<juce::var> { makeObject ({ { "rid", id }, { "rtype", "entertainment_configuration" } }) } } });
         return FakeHttpsServer::makeResponse (200, toJson (reply));

@@ -11,6 +11,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,9 @@ public:
     /** The last action ("start" or "stop") a PUT sent to that configuration, or empty. */
     juce::String getLastStreamAction (const juce::String& configurationId) const;
 
+    /** Told every stream action ("start" or "stop") the bridge takes, before it replies (nullptr for none). */
+    void setStreamActionObserver (std::function<void (const juce::String& action)> observer);
+
     /** Replaces the bridge's REST behaviour with raw replies of the test's own (nullptr restores it). */
     void setResponder (FakeHttpsServer::Responder responder);
 
@@ -72,8 +76,9 @@ public:
     /** Settings that stream to this bridge's first entertainment area on 127.0.0.1. */
     BridgeSettings makeStreamSettings() const;
 
-    /** Writes the user's bridge file so that a processor connecting from it streams with makeStreamSettings(). */
-    bool writeBridgeFile() const;
+    /** Writes the user's bridge file so that a processor connecting from it streams with makeStreamSettings(),
+        to the bridge under the given address (a name for 127.0.0.1 that the test's name server knows, say). */
+    bool writeBridgeFile (const juce::String& address = "127.0.0.1") const;
 
 private:
     std::string respond (const HttpExchange& request);
@@ -90,6 +95,7 @@ private:
     std::vector<EntertainmentArea> areas;
     std::map<juce::String, juce::String> streamActions;
     FakeHttpsServer::Responder customResponder;
+    std::function<void (const juce::String&)> streamActionObserver;
     std::atomic<int> silentConnections { 0 };
 };
 

@@ -1,6 +1,10 @@
 #include "engine/bridge/DtlsStreamer.h"
 
+#include "engine/bridge/HttpsClient.h"
 #include "engine/bridge/PendingPacket.h"
+#include "platform/net/CancelSignal.h"
+#include "platform/net/HostLookup.h"
+#include "platform/net/HttpHost.h"
 #include "platform/system/ThreadPriority.h"
 
 #include <mbedtls/ctr_drbg.h>
@@ -11,12 +15,15 @@
 #include <mbedtls/timing.h>
 #include <psa/crypto.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace korvalin
 {
@@ -111,9 +118,11 @@ struct DtlsStreamer::Impl
     juce::String port { "2100" };
 
     std::mutex controlLock;  // serialises start and stop; the worker never takes it
+    CancelSignal stopLookup; // ends the worker's name lookup at once when a stop comes
 
     void stopLocked()
     {
+        stopLookup.cancel();
         pendingPacket.requestStop();
 
         if (worker.joinable())
@@ -124,10 +133,36 @@ struct DtlsStreamer::Impl
         pendingPacket.discard();
     }
 
+    // The bridge's numeric addresses. A host name is looked up by the same cancellable, time-limited lookup
+    // as the requests use: the system's own lookup could hold this thread, and a stop that joins it, for
+    // as long as a silent name server keeps it.
+    bool findAddresses (std::vector<std::string>& addresses)
+    {
+        const auto host = addressForLookup (settings.bridgeIp);
+
+        if (isNumericHostAddress (host))
+        {
+            addresses = { host };
+            return true;
+        }
+
+        return lookUpHost (host, HttpsClientSettings::resolveTimeoutMs, &stopLookup, addresses) == HostLookup::found;
+    }
+
     // Connect, configure and set up, in that order; false at the first call that fails.
     bool connectAndConfigure()
     {
-        if (mbedtls_net_connect (&net, settings.bridgeIp.toRawUTF8(), port.toRawUTF8(), MBEDTLS_NET_PROTO_UDP) != 0)
+        std::vector<std::string> addresses;
+
+        if (! findAddresses (addresses))
+            return false;
+
+        const auto socketOpen = std::any_of (addresses.begin(), addresses.end(), [this] (const std::string& address)
+        {
+            return mbedtls_net_connect (&net, address.c_str(), port.toRawUTF8(), MBEDTLS_NET_PROTO_UDP) == 0;
+        });
+
+        if (! socketOpen)
             return false;
 
         if (mbedtls_ssl_config_defaults (&config, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_DATAGRAM,
@@ -302,6 +337,7 @@ bool DtlsStreamer::start (const BridgeSettings& newSettings)
     s.port = "2100";
     s.connected = false;
     s.pendingPacket.reset();
+    s.stopLookup.reset();
 
     try
     {

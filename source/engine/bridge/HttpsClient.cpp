@@ -88,8 +88,8 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
     size_t available = 0;
     int bodyError = HttpsError::none;
 
-    // A body that ends early forms the reply as far as it came; only running out of time or past
-    // the size limit fails the request.
+    // A body that ends early forms the reply as far as it came; only running out of time, a stop or
+    // going past the size limit fails the request.
     while (request.queryDataAvailable (available) && available > 0)
     {
         if (available > HttpsClientSettings::maxReplyBytes - receivedSize)
@@ -112,6 +112,8 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
 
     if (request.hasMissedTotalTimeout())
         bodyError = HttpsError::timeout;
+    else if (request.getLastError() == HttpsError::operationCancelled)
+        bodyError = HttpsError::operationCancelled;
 
     request.close();
     received.setSize (receivedSize);

@@ -39,6 +39,8 @@ CancelSignal::~CancelSignal()
 
 void CancelSignal::cancel() noexcept
 {
+    const std::lock_guard<std::mutex> lock (change);
+
     if (cancelled.exchange (true) || descriptor < 0)
         return;
 
@@ -48,11 +50,18 @@ void CancelSignal::cancel() noexcept
 
 void CancelSignal::reset() noexcept
 {
-    if (! cancelled.exchange (false) || descriptor < 0)
-        return;
+    const std::lock_guard<std::mutex> lock (change);
 
+    if (! cancelled.load() || descriptor < 0)
+    {
+        cancelled = false;
+        return;
+    }
+
+    // Emptied before the flag clears: a wait never finds the descriptor readable while the flag is clear.
     uint64_t count = 0;
     [[maybe_unused]] const auto read = ::read (descriptor, &count, sizeof (count));
+    cancelled = false;
 }
 
 DescriptorWait waitForDescriptor (int descriptor, bool forWriting, int timeoutMs, const CancelSignal* stop) noexcept
@@ -83,7 +92,7 @@ DescriptorWait waitForDescriptor (int descriptor, bool forWriting, int timeoutMs
         if (result > 0 && watched[0].revents != 0)
             return (watched[0].revents & POLLNVAL) != 0 ? DescriptorWait::failed : DescriptorWait::ready;
 
-        if (result == 0 && remainingMs (deadline) == 0)
+        if (remainingMs (deadline) == 0)
             return DescriptorWait::timedOut;
     }
 }

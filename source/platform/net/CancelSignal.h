@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 namespace korvalin
 {
@@ -24,6 +25,7 @@ public:
 private:
     std::atomic<bool> cancelled { false };
     const int descriptor;
+    std::mutex change;   // the flag and the descriptor change together, so a wait never sees one without the other
 
     CancelSignal (const CancelSignal&) = delete;
     CancelSignal& operator= (const CancelSignal&) = delete;

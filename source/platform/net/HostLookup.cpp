@@ -1,13 +1,15 @@
 #include "platform/net/HostLookup.h"
 
+#include "platform/net/ChildOutput.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <sstream>
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
+#include <netdb.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,18 +29,6 @@ namespace
     // Where Debian and the other distributions put the C library's lookup tool.
     constexpr const char* lookupTools[] = { "/usr/bin/getent", "/bin/getent" };
 
-    int remainingMs (Clock::time_point deadline) noexcept
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
-        return left > 0 ? static_cast<int> (left) : 0;
-    }
-
-    bool isNumericAddress (const std::string& text)
-    {
-        unsigned char address[16];
-        return ::inet_pton (AF_INET, text.c_str(), address) == 1 || ::inet_pton (AF_INET6, text.c_str(), address) == 1;
-    }
-
     // "getent ahosts" prints one line per address and socket type: the address, then the type and names.
     std::vector<std::string> addressesIn (const std::string& output)
     {
@@ -51,7 +41,7 @@ namespace
             std::istringstream words (line);
             std::string address;
 
-            if (words >> address && isNumericAddress (address) && std::find (found.begin(), found.end(), address) == found.end())
+            if (words >> address && isNumericHostAddress (address) && std::find (found.begin(), found.end(), address) == found.end())
                 found.push_back (address);
         }
 
@@ -65,6 +55,9 @@ namespace
 
         if (::pipe2 (pipeEnds, O_CLOEXEC) != 0)
             return -1;
+
+        // Only this side: a read never blocks after a wake-up that found nothing to read.
+        ::fcntl (pipeEnds[0], F_SETFL, ::fcntl (pipeEnds[0], F_GETFL) | O_NONBLOCK);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
@@ -100,32 +93,32 @@ namespace
         return child;
     }
 
-    // Collects the child's output until it closes it; false when the deadline or the stop came first.
-    HostLookup readOutput (int descriptor, Clock::time_point deadline, const CancelSignal* stop, std::string& output)
+    HostLookup outcomeOf (ChildOutput output) noexcept
     {
-        for (;;)
+        switch (output)
         {
-            const auto wait = waitForDescriptor (descriptor, false, remainingMs (deadline), stop);
-
-            if (wait == DescriptorWait::cancelled)
-                return HostLookup::cancelled;
-
-            if (wait == DescriptorWait::timedOut)
-                return HostLookup::timedOut;
-
-            char buffer[4096];
-            const auto count = ::read (descriptor, buffer, sizeof (buffer));
-
-            if (count < 0 && errno == EINTR)
-                continue;
-
-            if (count <= 0 || wait == DescriptorWait::failed)
-                return HostLookup::found;
-
-            if (output.size() < maxOutputBytes)
-                output.append (buffer, static_cast<size_t> (count));
+            case ChildOutput::complete:  return HostLookup::found;
+            case ChildOutput::timedOut:  return HostLookup::timedOut;
+            case ChildOutput::cancelled: return HostLookup::cancelled;
+            case ChildOutput::failed:    break;
         }
+
+        return HostLookup::failed;
     }
+}
+
+bool isNumericHostAddress (const std::string& text)
+{
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* list = nullptr;
+
+    if (::getaddrinfo (text.c_str(), nullptr, &hints, &list) != 0)
+        return false;
+
+    ::freeaddrinfo (list);
+    return true;
 }
 
 HostLookup lookUpHost (const std::string& host, int timeoutMs, const CancelSignal* stop, std::vector<std::string>& addresses)
@@ -140,10 +133,10 @@ HostLookup lookUpHost (const std::string& host, int timeoutMs, const CancelSigna
     const pid_t child = startLookup (host, output);
 
     if (child < 0)
-        return HostLookup::notFound;
+        return HostLookup::failed;
 
     std::string text;
-    const auto outcome = readOutput (output, deadline, stop, text);
+    const auto outcome = outcomeOf (collectChildOutput (output, deadline, stop, maxOutputBytes, text));
     ::close (output);
 
     if (outcome != HostLookup::found)

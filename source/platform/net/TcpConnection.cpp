@@ -58,6 +58,7 @@ namespace
             case HostLookup::timedOut:  return TcpConnection::Failure::timedOut;
             case HostLookup::cancelled: return TcpConnection::Failure::cancelled;
             case HostLookup::notFound:  return TcpConnection::Failure::nameNotResolved;
+            case HostLookup::failed:    return TcpConnection::Failure::lookupFailed;
         }
 
         for (const auto& address : addresses)

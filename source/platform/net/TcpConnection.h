@@ -19,6 +19,7 @@ public:
         none,
         timedOut,         // resolution, connect, send or receive took longer than allowed
         nameNotResolved,  // the host name has no address
+        lookupFailed,     // the name lookup could not run
         cannotConnect,    // every address refused or was unreachable
         connectionLost,   // reset, broken pipe or another socket error after connecting
         cancelled         // the stop signal was cancelled

@@ -1,0 +1,30 @@
+#include "StalledStreamLookup.h"
+
+#include "WaitFor.h"
+
+namespace korvalin::test
+{
+
+StalledStreamLookup::StalledStreamLookup (FakeHueBridge& bridgeToWatch) : bridge (bridgeToWatch)
+{
+    bridge.setStreamActionObserver ([this] (const juce::String& action)
+    {
+        if (action == "start")
+        {
+            unansweredAtStart = nameServer.getUnansweredCount();
+            nameServer.setSilent (true);
+        }
+    });
+}
+
+StalledStreamLookup::~StalledStreamLookup()
+{
+    bridge.setStreamActionObserver (nullptr);
+}
+
+bool StalledStreamLookup::waitForTheStalledLookup (int timeoutMs) const
+{
+    return waitFor ([this] { return nameServer.getUnansweredCount() > unansweredAtStart.load(); }, timeoutMs);
+}
+
+} // namespace korvalin::test
