@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a command in a new user, network and mount namespace whose only interface is loopback, up, with
 # multicast routed over it: whatever the command multicasts stays inside the namespace. The namespace
-# has a resolver configuration of its own naming only 127.0.0.53 (see NameServerStandIn.h), so host
+# has a resolver configuration of its own naming only 127.0.0.53 (see LocalNameServer.h), so host
 # names are looked up inside it too, never at the machine's name server.
 # Usage: run-in-network-namespace.sh <program> [arguments...]
 set -eu
