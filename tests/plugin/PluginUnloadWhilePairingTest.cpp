@@ -49,11 +49,8 @@ TEST_F (PluginUnloadWhilePairing, IsNotHeldUpByTheBridge)
         auto loaded = testing::loadVst3 (bundle);
         ASSERT_NE (loaded.instance, nullptr) << loaded.error;
 
-        std::unique_ptr<juce::AudioProcessorEditor> editor (loaded.instance->createEditorIfNeeded());
+        auto editor = testing::showEditorOnScreen (*loaded.instance, { 40, 40 });
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
 
         const int silentBefore = bridge.getSilentConnectionCount();
 
@@ -80,10 +77,7 @@ TEST_F (PluginUnloadWhilePairing, IsNotHeldUpByTheBridge)
         ASSERT_TRUE (asked) << "run " << run << ": the bridge was never asked to pair";
 
         // The host closes the editor (and with it the dialog), then releases the instance and the module.
-        editor.reset();
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        loaded.instance.reset();
-        const auto unloadMs = juce::Time::getMillisecondCounterHiRes() - start;
+        const auto unloadMs = testing::closeEditorAndRelease (editor, loaded);
         longestMs = std::max (longestMs, unloadMs);
 
         ASSERT_LT (unloadMs, 500.0) << "run " << run;

@@ -40,11 +40,8 @@ TEST_F (PluginUnloadWhileTheStreamLooksUp, IsNotHeldUpByTheLookup)
         auto loaded = testing::loadVst3 (bundle);
         ASSERT_NE (loaded.instance, nullptr) << loaded.error;
 
-        std::unique_ptr<juce::AudioProcessorEditor> editor (loaded.instance->createEditorIfNeeded());
+        auto editor = testing::showEditorOnScreen (*loaded.instance, { 40, 40 });
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
 
         const auto startsBefore = bridge.getRequests().size();
 
@@ -60,10 +57,7 @@ TEST_F (PluginUnloadWhileTheStreamLooksUp, IsNotHeldUpByTheLookup)
         lookup.answerAgain();
 
         // The host closes the editor, then releases the instance and the module.
-        editor.reset();
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        loaded.instance.reset();
-        const auto unloadMs = juce::Time::getMillisecondCounterHiRes() - start;
+        const auto unloadMs = testing::closeEditorAndRelease (editor, loaded);
         longestMs = std::max (longestMs, unloadMs);
 
         ASSERT_LT (unloadMs, 500.0) << "run " << run;

@@ -21,4 +21,26 @@ LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSiz
     return result;
 }
 
+std::unique_ptr<juce::AudioProcessorEditor> showEditorOnScreen (juce::AudioPluginInstance& instance, juce::Point<int> topLeft)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+
+    if (editor != nullptr)
+    {
+        editor->setTopLeftPosition (topLeft);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
+    return editor;
+}
+
+double closeEditorAndRelease (std::unique_ptr<juce::AudioProcessorEditor>& editor, LoadedPlugin& loaded)
+{
+    editor.reset();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    loaded.instance.reset();
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
 } // namespace korvalin::testing
