@@ -54,14 +54,15 @@ TEST (CancelSignal, CancelRacingResetKeepsTheDescriptorAndTheFlagTogether)
 {
     CancelSignal stop;
     ASSERT_GE (stop.getDescriptor(), 0);
-    constexpr int rounds = 20000;
+    constexpr int rounds = 50000;
     std::atomic<int> round { 0 }, done { 0 };
 
     const auto racer = [&] (bool cancels)
     {
         for (int r = 1; r <= rounds; ++r)
         {
-            while (round.load() < r) {}
+            while (round.load() < r)
+                std::this_thread::yield();
 
             if (cancels)
                 stop.cancel();
@@ -79,7 +80,8 @@ TEST (CancelSignal, CancelRacingResetKeepsTheDescriptorAndTheFlagTogether)
     {
         round = r;
 
-        while (done.load() < 2 * r) {}
+        while (done.load() < 2 * r)
+            std::this_thread::yield();
 
         if (descriptorIsReadable (stop) != stop.isCancelled())
             ++inconsistentRounds;
