@@ -1,5 +1,7 @@
 #include "records/DefaultBandColours.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 
 namespace korvalin
@@ -31,6 +33,17 @@ RgbFloat getDefaultColourEntry (int index) noexcept
 RgbFloat getDefaultBandColour (int band, int bandCount) noexcept
 {
     return getDefaultColourEntry (getDefaultColourIndex (band, bandCount));
+}
+
+uint8_t toEightBitChannel (float channel) noexcept
+{
+    if (channel <= 0.0f)
+        return 0;
+
+    if (channel >= 1.0f)
+        return 255;
+
+    return static_cast<uint8_t> (juce::roundToInt (channel * 255.0f));
 }
 
 } // namespace korvalin

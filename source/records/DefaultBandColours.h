@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace korvalin
 {
 
@@ -18,5 +20,11 @@ RgbFloat getDefaultColourEntry (int index) noexcept;
 
 /** The default colour of band i of a layout with n bands. */
 RgbFloat getDefaultBandColour (int band, int bandCount) noexcept;
+
+/** One colour channel of 0..1 at 8 bits: 0 at or below 0, 255 at or above 1, else the nearest step as
+    juce::roundToInt finds it (a half goes to the even step). It is the rounding juce::Colour applies to its
+    float channels, so a default colour has the same 8-bit value in the light stream, in the window and in a
+    stored palette. */
+uint8_t toEightBitChannel (float channel) noexcept;
 
 } // namespace korvalin

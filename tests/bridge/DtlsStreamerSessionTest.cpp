@@ -3,6 +3,7 @@
 #include "support/FakeBridgeFixture.h"
 #include "support/AnsweringNameServer.h"
 #include "support/HueStreamDecoder.h"
+#include "support/SameBytes.h"
 #include "support/SilentNameServer.h"
 #include "support/WaitFor.h"
 
@@ -77,7 +78,8 @@ TEST_F (DtlsStreamerSession, HandshakesAndDeliversEveryPacketInOrder)
     }
 
     EXPECT_EQ (receivedSequences(), (std::vector<int> { 1, 2, 3, 4, 5 }));
-    EXPECT_EQ (bridge.getStream().getPackets().front(), packet (1));  // the record's plaintext is the packet itself
+    // The record's plaintext is the packet itself.
+    EXPECT_PRED_FORMAT2 (test::sameBytes, bridge.getStream().getPackets().front(), packet (1));
 }
 
 TEST_F (DtlsStreamerSession, ABurstOfPostsEndsWithTheNewestAndNeverQueues)

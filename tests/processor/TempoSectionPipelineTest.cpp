@@ -1,6 +1,7 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "support/DrumPatterns.h"
 #include "support/ProcessorFeeding.h"
+#include "support/SectionPrinting.h"
 #include "support/SignalGenerators.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "records/DefaultBandColours.h"
 
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cstring>
 #include <vector>
@@ -96,6 +97,25 @@ TEST (DefaultBandColours, TableEntries)
     EXPECT_FLOAT_EQ (last.red, 1.0f);
     EXPECT_FLOAT_EQ (last.green, 0.08f);
     EXPECT_FLOAT_EQ (last.blue, 0.58f);
+}
+
+TEST (DefaultBandColours, ChannelsRoundToEightBitsAsJuceColourDoes)
+{
+    // 0.3 * 255 is 76.5 exactly in float: a half step, where rounding rules differ (std::lround gives 77).
+    const struct { float channel; int eightBit; } cases[] {
+        { -1.0f, 0 }, { 0.0f, 0 }, { 0.001f, 0 }, { 0.3f, 76 }, { 0.5f, 128 }, { 0.999f, 255 }, { 1.0f, 255 }, { 7.0f, 255 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (toEightBitChannel (c.channel), c.eightBit) << c.channel;
+
+    // Every step and every half step between them reads as the window's juce::Colour reads the same channel.
+    for (int halfSteps = 0; halfSteps <= 510; ++halfSteps)
+    {
+        const auto channel = static_cast<float> (halfSteps) / 510.0f;
+        EXPECT_EQ (toEightBitChannel (channel), juce::Colour::fromFloatRGBA (channel, 0.0f, 0.0f, 1.0f).getRed())
+            << channel;
+    }
 }
 
 } // namespace

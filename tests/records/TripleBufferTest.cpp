@@ -1,5 +1,6 @@
 #include "records/AnalysisFrame.h"
 #include "records/TripleBuffer.h"
+#include "support/SectionPrinting.h"
 
 #include <gtest/gtest.h>
 

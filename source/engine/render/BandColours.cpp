@@ -12,23 +12,12 @@ namespace korvalin
 
 namespace
 {
-    uint8_t toEightBit (float channel) noexcept
-    {
-        if (channel <= 0.0f)
-            return 0;
-
-        if (channel >= 1.0f)
-            return 255;
-
-        return static_cast<uint8_t> (juce::roundToInt (channel * 255.0f));
-    }
-
     uint32_t defaultColourRgb (int place, int bandCount) noexcept
     {
         const auto colour = getDefaultBandColour (place, bandCount);
-        return (static_cast<uint32_t> (toEightBit (colour.red)) << 16)
-             | (static_cast<uint32_t> (toEightBit (colour.green)) << 8)
-             | static_cast<uint32_t> (toEightBit (colour.blue));
+        return (static_cast<uint32_t> (toEightBitChannel (colour.red)) << 16)
+             | (static_cast<uint32_t> (toEightBitChannel (colour.green)) << 8)
+             | static_cast<uint32_t> (toEightBitChannel (colour.blue));
     }
 
     uint32_t rotateHue (uint32_t rgb, float turns) noexcept

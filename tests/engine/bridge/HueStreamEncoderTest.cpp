@@ -1,5 +1,6 @@
 #include "engine/bridge/HueStreamEncoder.h"
 #include "support/HueStreamDecoder.h"
+#include "support/SameBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST (HueStreamEncoder, OneWhiteLightByteForByte)
         0x03, 0x50, 0x0f, 0x54, 0x39, 0xff, 0xff,
     };
 
-    EXPECT_EQ (bytesOf (encodeHueStream (7, id, lights, 1)), expected);
+    EXPECT_PRED_FORMAT2 (test::sameBytes, encodeHueStream (7, id, lights, 1), expected);
 }
 
 TEST (HueStreamEncoder, ConfigurationIdCutOrFilledTo36Bytes)

@@ -1,4 +1,5 @@
 #include "engine/bridge/PendingPacket.h"
+#include "support/SameBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST (PendingPacket, OnlyTheNewestOfSeveralPostsIsTaken)
 
     juce::MemoryBlock taken;
     ASSERT_TRUE (pending.waitAndTake (taken));
-    EXPECT_EQ (taken, packetOf ("third"));
+    EXPECT_PRED_FORMAT2 (test::sameBytes, taken, packetOf ("third"));
 
     // Nothing is left: the next wait ends only with a new post or a stop.
     auto next = std::async (std::launch::async, [&] { juce::MemoryBlock packet; return pending.waitAndTake (packet); });
@@ -56,7 +57,7 @@ TEST (PendingPacket, ResetClearsStopAndPacket)
     pending.post (packetOf ("fresh"));
     juce::MemoryBlock taken;
     ASSERT_TRUE (pending.waitAndTake (taken));
-    EXPECT_EQ (taken, packetOf ("fresh"));
+    EXPECT_PRED_FORMAT2 (test::sameBytes, taken, packetOf ("fresh"));
 }
 
 TEST (PendingPacket, DiscardDropsTheWaitingPacket)
@@ -80,7 +81,7 @@ TEST (PendingPacket, ABoundedWaitTellsAPacketAQuietSpellAndAStopApart)
 
     pending.post (packetOf ("waiting"));
     EXPECT_EQ (pending.waitAndTake (taken, std::chrono::milliseconds (1)), PendingPacket::Wake::packet);
-    EXPECT_EQ (taken, packetOf ("waiting"));
+    EXPECT_PRED_FORMAT2 (test::sameBytes, taken, packetOf ("waiting"));
 
     // A post during the wait ends it with the packet, long before the limit.
     auto waiter = std::async (std::launch::async, [&]

@@ -2,6 +2,7 @@
 #include "engine/bus/KorvalinBus.h"
 #include "engine/render/MergeLight.h"
 #include "support/LoopbackBridgeSettings.h"
+#include "support/SectionPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -157,11 +158,11 @@ TEST_F (BusTick, DropFlashOnEnteringSustainedFromTensionButNotFromCalm)
         if (c.flashes)
         {
             // One tick of fading at 120 BPM: 0.02 / 0.5.
-            EXPECT_NEAR (slot.dropFlashLevel, 1.0f - 0.04f, 1.0e-6f) << c.before;
+            EXPECT_NEAR (slot.dropFlashLevel, 1.0f - 0.04f, 1.0e-6f) << ::testing::PrintToString (c.before);
         }
         else
         {
-            EXPECT_EQ (slot.dropFlashLevel, 0.0f) << c.before;
+            EXPECT_EQ (slot.dropFlashLevel, 0.0f) << ::testing::PrintToString (c.before);
         }
 
         bus->unregisterInstance (&slot);

@@ -1,5 +1,6 @@
 #include "engine/render/LightLevelRule.h"
 #include "engine/render/SectionBrightnessScale.h"
+#include "support/SectionPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ TEST (SectionBrightnessScale, FactorPerSection)
     };
 
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (sectionBrightnessScale (c.section, c.intensity), c.factor) << c.section << " " << c.intensity;
+        EXPECT_FLOAT_EQ (sectionBrightnessScale (c.section, c.intensity), c.factor)
+            << ::testing::PrintToString (static_cast<SectionState> (c.section)) << " " << c.intensity;
 }
 
 TEST (EffectShape, ShapesOverTheBeat)

@@ -1,5 +1,6 @@
 #include "platform/net/DnsName.h"
 #include "platform/net/DnsQueryBuilder.h"
+#include "support/SameBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,6 @@ TEST (DnsQueryBuilder, WritesHeaderAndQuestions)
     auto expected = wire ({ 0x12, 0x34, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0,
                             4, '_', 'h', 'u', 'e', 4, '_', 't', 'c', 'p', 5, 'l', 'o', 'c', 'a', 'l', 0, 0, 12, 0, 1,
                             1, 'x', 5, 'l', 'o', 'c', 'a', 'l', 0, 0, 1, 0x80, 1 });
-    EXPECT_EQ (*query, expected);
+    EXPECT_PRED_FORMAT2 (test::sameBytes, *query, expected);
     EXPECT_FALSE (makeDnsQuery (0, { { "a..b", DnsType::a, 1 } }).has_value());
 }

@@ -1,5 +1,6 @@
 #include "platform/system/UserDataProtection.h"
 #include "platform/system/UserFolders.h"
+#include "support/SameBytes.h"
 #include "support/ScopedNoFreeDescriptors.h"
 #include "support/ScopedUserHome.h"
 
@@ -99,7 +100,7 @@ TEST (UserDataProtection, KeyFileIsPrivateOutsideTheProductFolderAndCreatedOnce)
     seal ("b");
     juce::MemoryBlock keyAfter;
     ASSERT_TRUE (keyFile.loadFileAsData (keyAfter));
-    EXPECT_EQ (keyBefore, keyAfter);
+    EXPECT_PRED_FORMAT2 (test::sameBytes, keyAfter, keyBefore);
     EXPECT_EQ (keyFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     EXPECT_EQ (openSealed (sealed), "a");
 }
@@ -217,7 +218,7 @@ TEST (UserDataProtection, AKeyFileThatCannotBeOpenedForNowStaysInPlace)
 
         juce::MemoryBlock keyAfter;
         ASSERT_TRUE (keyFile.loadFileAsData (keyAfter));
-        EXPECT_EQ (keyAfter, keyBefore);
+        EXPECT_PRED_FORMAT2 (test::sameBytes, keyAfter, keyBefore);
         EXPECT_EQ (keyFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
         EXPECT_EQ (openSealed (sealedBefore), "old secret");
         EXPECT_EQ (openSealed (seal ("later")), "later");

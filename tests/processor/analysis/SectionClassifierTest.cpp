@@ -1,5 +1,6 @@
 #include "processor/analysis/AgcFollower.h"
 #include "processor/analysis/SectionClassifier.h"
+#include "support/SectionPrinting.h"
 
 #include <gtest/gtest.h>
 
