@@ -328,9 +328,11 @@ TEST_F (HttpsRequestTest, ALookupThatCannotStartIsNotReportedAsAnUnknownName)
     bool sent = true;
 
     {
+        // The request is the only call made while no descriptor is free: UBSan's own check of a member call
+        // needs one.
         test::ScopedNoFreeDescriptors noDescriptors;
+        sent = httpsRequest ("GET", "hue-bridge.korvalin.test", "/x", "key", {}, response, error);
         ASSERT_TRUE (noDescriptors.isActive());
-        sent = get ("hue-bridge.korvalin.test", response, error);
     }
 
     EXPECT_FALSE (sent);
