@@ -20,8 +20,8 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
