@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P (Table, OversizedBridgeFile, ::testing::Values (
     OversizedValues { "ManualConfigurationIdOf7900Characters", 7900, 40, 4 },
     OversizedValues { "ApplicationKeyOf6000Characters", 3, 6000, 4 },
     OversizedValues { "AreaOf1000Channels", 36, 40, 1000 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& valuesInfo) { return std::string (valuesInfo.param.name); });
 
 // Around the limit: the longest configuration id that is written reads back whole, and one character more
 // is refused.
