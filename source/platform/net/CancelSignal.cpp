@@ -52,15 +52,13 @@ void CancelSignal::reset() noexcept
 {
     const std::lock_guard<std::mutex> lock (change);
 
-    if (! cancelled.load() || descriptor < 0)
+    // Emptied before the flag clears: a wait never finds the descriptor readable while the flag is clear.
+    if (cancelled.load() && descriptor >= 0)
     {
-        cancelled = false;
-        return;
+        uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read (descriptor, &count, sizeof (count));
     }
 
-    // Emptied before the flag clears: a wait never finds the descriptor readable while the flag is clear.
-    uint64_t count = 0;
-    [[maybe_unused]] const auto read = ::read (descriptor, &count, sizeof (count));
     cancelled = false;
 }
 

@@ -13,20 +13,6 @@ namespace
 {
     // Neither an application key (letters, digits, '-') nor a hexadecimal key can start with '$'.
     constexpr const char* protectedPrefix = "$kvp1$";
-
-    bool holdsTheSameIds (const juce::var& read, const juce::Array<int>& channelIds)
-    {
-        const auto* array = read.getArray();
-
-        if (array == nullptr || array->size() != channelIds.size())
-            return false;
-
-        for (int i = 0; i < channelIds.size(); ++i)
-            if (! array->getReference (i).isInt() || static_cast<int> (array->getReference (i)) != channelIds[i])
-                return false;
-
-        return true;
-    }
 }
 
 juce::String protectCredential (const juce::String& clearText)
@@ -59,6 +45,20 @@ juce::String readCredential (const juce::String& storedText)
 
 namespace
 {
+    bool holdsTheSameIds (const juce::var& read, const juce::Array<int>& channelIds)
+    {
+        const auto* array = read.getArray();
+
+        if (array == nullptr || array->size() != channelIds.size())
+            return false;
+
+        for (int i = 0; i < channelIds.size(); ++i)
+            if (! array->getReference (i).isInt() || static_cast<int> (array->getReference (i)) != channelIds[i])
+                return false;
+
+        return true;
+    }
+
     /** Whether a bridge file of this text reads, as every reader reads it, as exactly these values. */
     bool readsBackAs (const juce::String& text, const juce::String& bridgeIp, const juce::String& username,
                       const juce::String& clientKey, const juce::String& entertainmentConfigId,
