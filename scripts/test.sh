@@ -19,6 +19,7 @@ done
 
 stamp() { date +%s; }
 timings=()
+failures=()
 failed=0
 
 bash "$here/scripts/setup.sh"
@@ -38,8 +39,10 @@ for config in "${configs[@]}"; do
     # TSan needs the classic address-space layout on newer kernels.
     runner=()
     [ "$config" = tsan ] && runner=(setarch "$(uname -m)" -R)
-    if ! "${runner[@]}" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error; then
+    log="$dir/ctest-output.log"
+    if ! "${runner[@]}" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error 2>&1 | tee "$log"; then
         failed=1
+        failures+=("$config")
     fi
     unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS
 
@@ -53,4 +56,12 @@ done
 
 echo "=== time per configuration"
 printf '  %s\n' "${timings[@]}"
+
+# The end of the output is what a CI page shows first, so the failures are repeated here.
+for config in "${failures[@]}"; do
+    log="$here/build/$config/ctest-output.log"
+    echo "=== failed in $config (whole output in $log)"
+    grep -E -A4 ': Failure$|ERROR: (Address|Undefined|Thread)Sanitizer|runtime error:' "$log" | head -n 60 || true
+    sed -n '/The following tests FAILED:/,$p' "$log"
+done
 exit $failed
