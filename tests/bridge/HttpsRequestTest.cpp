@@ -327,9 +327,11 @@ TEST_F (HttpsRequestTest, ALookupThatCannotStartIsNotReportedAsAnUnknownName)
     juce::String response ("previous"), error;
     bool sent = true;
 
+    // The request never reaches the bridge, and it is the only call made while no descriptor is free: UBSan's
+    // own check of a member call needs one, on any thread, so the bridge's server thread must not be running.
+    bridge.stopHttps();
+
     {
-        // The request is the only call made while no descriptor is free: UBSan's own check of a member call
-        // needs one.
         test::ScopedNoFreeDescriptors noDescriptors;
         sent = httpsRequest ("GET", "hue-bridge.korvalin.test", "/x", "key", {}, response, error);
         ASSERT_TRUE (noDescriptors.isActive());
