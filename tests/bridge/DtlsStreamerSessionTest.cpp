@@ -1,7 +1,9 @@
 #include "engine/bridge/DtlsStreamer.h"
 #include "engine/bridge/HueStreamEncoder.h"
+#include "platform/system/ThreadPriority.h"
 #include "support/FakeBridgeFixture.h"
 #include "support/AnsweringNameServer.h"
+#include "support/ChildProcesses.h"
 #include "support/HueStreamDecoder.h"
 #include "support/SameBytes.h"
 #include "support/SilentNameServer.h"
@@ -10,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
+
+#include <sched.h>
 
 namespace korvalin
 {
@@ -149,6 +154,52 @@ TEST_F (DtlsStreamerSession, StopDuringTheHandshakeEndsWithoutACloseNotification
         EXPECT_EQ (type, 22) << "only handshake records, no alert";
 }
 
+// A bridge that takes each hello and never answers keeps the handshake waiting for its next flight until
+// the retransmission timer runs out (1 s after the first hello, then 2 s, then 4 s). A stop, or a new start,
+// at any point of that wait ends it at once.
+struct HandshakeStopCase
+{
+    const char* name;
+    int hellosBeforeStop;  // the first hello, then each retransmission
+    bool startAgain;
+};
+
+void PrintTo (const HandshakeStopCase& stopCase, std::ostream* out)
+{
+    *out << stopCase.name;
+}
+
+class DtlsStreamerHandshakeStop : public DtlsStreamerSession,
+                                  public ::testing::WithParamInterface<HandshakeStopCase> {};
+
+TEST_P (DtlsStreamerHandshakeStop, EndsTheWaitForTheBridgeAtOnce)
+{
+    bridge.getStream().setSilent (true);
+    ASSERT_TRUE (bridge.startDtls());
+
+    DtlsStreamer streamer;
+    ASSERT_TRUE (streamer.start (settings));
+    ASSERT_TRUE (bridge.getStream().waitForDatagrams (GetParam().hellosBeforeStop, 10000));
+
+    const auto started = std::chrono::steady_clock::now();
+
+    if (GetParam().startAgain)
+        EXPECT_TRUE (streamer.start (settings));
+    else
+        streamer.stop();
+
+    const auto tookMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+    RecordProperty ("stopMs", static_cast<int> (tookMs));
+    EXPECT_LT (tookMs, 200.0) << "the stop waited for the handshake's retransmission timer";
+    EXPECT_FALSE (streamer.isConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, DtlsStreamerHandshakeStop,
+                          ::testing::Values (HandshakeStopCase { "AfterTheFirstHello", 1, false },
+                                             HandshakeStopCase { "AfterTheFirstRetransmission", 2, false },
+                                             HandshakeStopCase { "StartAgainAfterTheSecondRetransmission", 3, true }),
+                          [] (const auto& stopInfo) { return std::string (stopInfo.param.name); });
+
 TEST_F (DtlsStreamerSession, StartWhileStreamingEndsTheSessionAndShakesHandsAgain)
 {
     ASSERT_TRUE (bridge.startDtls());
@@ -227,6 +278,31 @@ TEST_F (DtlsStreamerSession, StopOrRestartDuringTheNameLookupEndsItAtOnce)
         EXPECT_LT (tookMs, 500.0);
         EXPECT_FALSE (streamer.isConnected());
     }
+}
+
+// The worker runs at real-time priority where the process may have it; the lookup's child process, a whole
+// outside program with the name service's modules, must not run above the host's audio threads with it.
+// Real-time scheduling is refused inside the tests' user namespace, so this case runs (as root) in a
+// namespace that keeps root's privileges too, and skips where it cannot be had.
+TEST_F (DtlsStreamerSession, TheNameLookupChildRunsAtNormalPriority)
+{
+    const auto granted = std::async (std::launch::async, [] { return raiseCurrentThreadToTimeCritical(); }).get();
+
+    if (granted != ThreadPriorityLevel::realTime)
+        GTEST_SKIP() << "this process may not have real-time scheduling";
+
+    const test::SilentNameServer nameServer;
+    ASSERT_TRUE (nameServer.isListening());
+    settings.bridgeIp = "hue-bridge.korvalin.test";
+
+    DtlsStreamer streamer;
+    ASSERT_TRUE (streamer.start (settings));
+    ASSERT_TRUE (test::waitFor ([&] { return nameServer.getQueryCount() > 0; }, 5000)) << "no lookup";
+
+    const auto children = test::childProcessesNamed ("getent");
+    ASSERT_EQ (children.size(), 1u);
+    EXPECT_EQ (sched_getscheduler (children.front()), SCHED_OTHER);
+    streamer.stop();
 }
 
 TEST_F (DtlsStreamerSession, ABridgeThatGoesAwayEndsTheSessionAndANewStartReconnects)

@@ -3,13 +3,21 @@
 # multicast routed over it: whatever the command multicasts stays inside the namespace. The namespace
 # has a resolver configuration of its own naming only 127.0.0.53 (see LocalNameServer.h), so host
 # names are looked up inside it too, never at the machine's name server.
+# With KORVALIN_NAMESPACE_KEEPS_ROOT=1, run by root, no user namespace is made, so the command keeps root's
+# privileges (real-time scheduling among them), which a user namespace never grants.
 # Usage: run-in-network-namespace.sh <program> [arguments...]
 set -eu
 . "$(dirname "$0")/need-program.sh"
 need unshare util-linux
 need ip iproute2
 need mount mount
-exec unshare --user --map-root-user --net --mount -- sh -c '
+user="--user --map-root-user"
+if [ "${KORVALIN_NAMESPACE_KEEPS_ROOT:-}" = 1 ] && [ "$(id -u)" = 0 ]; then
+    user=""
+fi
+# $user is split into its two options on purpose.
+# shellcheck disable=SC2086
+exec unshare $user --net --mount -- sh -c '
     ip link set lo up &&
     ip link set lo multicast on &&
     ip route add 224.0.0.0/4 dev lo &&

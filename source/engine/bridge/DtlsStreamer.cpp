@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -62,6 +63,40 @@ namespace
             return MBEDTLS_ERR_SSL_WANT_READ;
 
         return mbedtls_net_recv (net, buffer, length);
+    }
+
+    /** What the handshake's receive watches: the socket, and the streamer's stop. */
+    struct HandshakeInput
+    {
+        mbedtls_net_context* net = nullptr;
+        const CancelSignal* stop = nullptr;
+    };
+
+    // Mbed TLS passes 0 for a wait without limit; the retransmission timer always gives one in a handshake.
+    constexpr int unlimitedWaitMs = std::numeric_limits<int>::max();
+
+    /** The handshake's receive: waits for a datagram up to the retransmission timer, like Mbed TLS's own,
+        but a stop ends the wait at once instead of after the timer (1 s, then 2, 4, 8 ... s). */
+    int receiveUntilStopped (void* context, unsigned char* buffer, size_t length, uint32_t timeoutMs)
+    {
+        auto& input = *static_cast<HandshakeInput*> (context);
+        const int waitMs = timeoutMs == 0 ? unlimitedWaitMs
+                                          : static_cast<int> (std::min<uint32_t> (timeoutMs, unlimitedWaitMs));
+
+        switch (waitForDescriptor (input.net->fd, false, waitMs, input.stop))
+        {
+            case DescriptorWait::ready:     return mbedtls_net_recv (input.net, buffer, length);
+            case DescriptorWait::timedOut:  return MBEDTLS_ERR_SSL_TIMEOUT;
+            case DescriptorWait::cancelled: return MBEDTLS_ERR_SSL_WANT_READ;  // the handshake loop sees the stop
+            case DescriptorWait::failed:    break;
+        }
+
+        return MBEDTLS_ERR_NET_RECV_FAILED;
+    }
+
+    int sendDuringHandshake (void* context, const unsigned char* buffer, size_t length)
+    {
+        return mbedtls_net_send (static_cast<HandshakeInput*> (context)->net, buffer, length);
     }
 
     /** How a streaming session ended. */
@@ -118,12 +153,14 @@ struct DtlsStreamer::Impl
     juce::String port { "2100" };
 
     std::mutex controlLock;  // serialises start and stop; the worker never takes it
-    CancelSignal stopLookup; // ends the worker's name lookup at once when a stop comes
+    CancelSignal stopWaits;  // ends the worker's name lookup and handshake waits at once when a stop comes
+    HandshakeInput handshakeInput { &net, &stopWaits };
 
     void stopLocked()
     {
-        stopLookup.cancel();
+        // The request comes first, so a handshake woken by the cancel finds it set.
         pendingPacket.requestStop();
+        stopWaits.cancel();
 
         if (worker.joinable())
             worker.join();
@@ -146,17 +183,12 @@ struct DtlsStreamer::Impl
             return true;
         }
 
-        return lookUpHost (host, HttpsClientSettings::resolveTimeoutMs, &stopLookup, addresses) == HostLookup::found;
+        return lookUpHost (host, HttpsClientSettings::resolveTimeoutMs, &stopWaits, addresses) == HostLookup::found;
     }
 
     // Connect, configure and set up, in that order; false at the first call that fails.
-    bool connectAndConfigure()
+    bool connectAndConfigure (const std::vector<std::string>& addresses)
     {
-        std::vector<std::string> addresses;
-
-        if (! findAddresses (addresses))
-            return false;
-
         const auto socketOpen = std::any_of (addresses.begin(), addresses.end(), [this] (const std::string& address)
         {
             return mbedtls_net_connect (&net, address.c_str(), port.toRawUTF8(), MBEDTLS_NET_PROTO_UDP) == 0;
@@ -185,11 +217,12 @@ struct DtlsStreamer::Impl
             return false;
 
         mbedtls_ssl_set_timer_cb (&ssl, &timer, mbedtls_timing_set_delay, mbedtls_timing_get_delay);
-        mbedtls_ssl_set_bio (&ssl, &net, mbedtls_net_send, mbedtls_net_recv, mbedtls_net_recv_timeout);
+        mbedtls_ssl_set_bio (&ssl, &handshakeInput, sendDuringHandshake, nullptr, receiveUntilStopped);
         return true;
     }
 
-    // True when the handshake succeeded; false on failure or when a stop was asked for meanwhile.
+    // True when the handshake succeeded; false on failure or when a stop was asked for meanwhile. A stop
+    // ends the wait for the bridge's next flight at once (see receiveUntilStopped).
     bool handshake()
     {
         for (;;)
@@ -277,6 +310,11 @@ struct DtlsStreamer::Impl
 
     void threadMain()
     {
+        // Looked up before the thread is raised: the lookup's child process would inherit a real-time
+        // class and run a whole outside program above the host's audio threads.
+        std::vector<std::string> addresses;
+        const bool found = findAddresses (addresses);
+
         raiseCurrentThreadToTimeCritical();
 
         mbedtls_net_init (&net);
@@ -289,7 +327,7 @@ struct DtlsStreamer::Impl
                          && mbedtls_ctr_drbg_seed (&ctrDrbg, mbedtls_entropy_func, &entropy,
                                                    personalisation, sizeof (personalisation) - 1) == 0;
 
-        if (seeded && connectAndConfigure() && handshake())
+        if (found && seeded && connectAndConfigure (addresses) && handshake())
         {
             connected = true;
             const auto ended = streamPackets();
@@ -337,7 +375,7 @@ bool DtlsStreamer::start (const BridgeSettings& newSettings)
     s.port = "2100";
     s.connected = false;
     s.pendingPacket.reset();
-    s.stopLookup.reset();
+    s.stopWaits.reset();
 
     try
     {

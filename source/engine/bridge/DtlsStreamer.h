@@ -16,7 +16,8 @@ juce::MemoryBlock hexToBytes (const juce::String& text);
 /** The DTLS 1.2 PSK session to the bridge's streaming port, run on a worker thread of its own.
 
     A bridge address that is a host name is looked up on the worker, within the requests' lookup time-out,
-    and a stop or a new start ends that lookup at once. The bus thread hands it packets with post(); only
+    before the worker raises its priority. A stop or a new start ends that lookup, or a handshake waiting for
+    the bridge's answer, at once. The bus thread hands it packets with post(); only
     the newest packet waits. Between writes, and at least every 200 ms, the worker reads what the bridge
     sent without waiting for it: a close notification or a fatal alert ends the session, anything else is
     dropped.
