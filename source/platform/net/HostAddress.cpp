@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 
@@ -73,8 +74,10 @@ namespace
             hints.ai_flags = AI_NUMERICHOST;
             addrinfo* list = nullptr;
 
+            // The socket layer takes an interface's name only for a link-local address, its number for any.
             if (::getaddrinfo (text.c_str(), nullptr, &hints, &list) != 0)
-                return refused ("no network interface " + zone + " for this address");
+                return refused (::if_nametoindex (zone.c_str()) != 0 ? "a zone by name goes only with a link-local address"
+                                                                    : "no network interface " + zone);
 
             ::freeaddrinfo (list);
         }
@@ -120,10 +123,10 @@ bool isDottedIpv4Address (const std::string& text)
 HostReading readHost (const std::string& text)
 {
     if (text.empty())
-        return refused ("no address");
+        return refused ({});
 
     if (text.size() > maxHostBytes)
-        return refused ("longer than 253 characters");
+        return refused ({});
 
     if (text.front() == '[' || text.back() == ']')
     {
@@ -137,7 +140,7 @@ HostReading readHost (const std::string& text)
         return readIpv6 (text);
 
     if (! std::all_of (text.begin(), text.end(), isNameCharacter))
-        return refused ("not a host name or address");
+        return refused ({});
 
     // What the C library would dial as a number, in any of its forms, is read as an address and never
     // looked up: the lookup would take those forms too.

@@ -19,7 +19,8 @@ struct HostReading
 {
     HostForm form = HostForm::refused;
     std::string target;   // the address to dial (IPv6 without brackets, with its zone) or the name to look up
-    std::string refusal;  // why a refused text is refused, a short phrase
+    std::string refusal;  // why a refused address form is refused, a short phrase; empty for a text that holds
+                          // characters no host has, is empty or too long, which needs no more said
 };
 
 /** The one reading of a bridge or server address that every connection takes, so that what one path dials

@@ -11,11 +11,14 @@ struct HostCase
 {
     std::string text;
     HostForm form;
-    std::string target;   // for a refused text: a piece of the reason
+    std::string target;   // for a refused text: the reason
 };
 
-constexpr const char* notFourDecimals = "four decimal numbers from 0 to 255";
-constexpr const char* zeroPadded = "without leading zeros";
+constexpr const char* notFourDecimals = "an IPv4 address is four decimal numbers from 0 to 255";
+constexpr const char* zeroPadded = "an IPv4 address is written without leading zeros";
+constexpr const char* notIpv6 = "not an IPv6 address";
+constexpr const char* notZone = "not an IPv6 zone after the %";
+constexpr const char* unpaired = "a bracket without its pair";
 
 // Every form the C library would dial as a number is either a plain dotted address or refused, never looked up.
 TEST (HostAddress, ReadsEachTextAsAPersonReadsItOrRefusesIt)
@@ -49,16 +52,18 @@ TEST (HostAddress, ReadsEachTextAsAPersonReadsItOrRefusesIt)
         { "fe80::1%1", HostForm::ipv6, "fe80::1%1" },
         { "[fe80::1%2]", HostForm::ipv6, "fe80::1%2" },
         { "::ffff:127.0.0.1", HostForm::ipv6, "::ffff:127.0.0.1" },
-        { "fe80::1%", HostForm::refused, "zone" },
+        { "fe80::1%", HostForm::refused, notZone },
         { "fe80::1%no-such-interface", HostForm::refused, "no network interface no-such-interface" },
-        { "fe80::1%lo/x", HostForm::refused, "zone" },
-        { "::1::2", HostForm::refused, "not an IPv6 address" },
-        { "::ffff:127.0.0.001", HostForm::refused, "not an IPv6 address" },
-        { "[1.2.3.4]", HostForm::refused, "not an IPv6 address" },
-        { "[::1", HostForm::refused, "bracket" },
-        { "::1]", HostForm::refused, "bracket" },
-        { "bridge.local:443", HostForm::refused, "not an IPv6 address" },
-        { "bridge%lo", HostForm::refused, "not an IPv6 address" },
+        { "::1%lo", HostForm::refused, "a zone by name goes only with a link-local address" },
+        { "::1%1", HostForm::ipv6, "::1%1" },
+        { "fe80::1%lo/x", HostForm::refused, notZone },
+        { "::1::2", HostForm::refused, notIpv6 },
+        { "::ffff:127.0.0.001", HostForm::refused, notIpv6 },
+        { "[1.2.3.4]", HostForm::refused, notIpv6 },
+        { "[::1", HostForm::refused, unpaired },
+        { "::1]", HostForm::refused, unpaired },
+        { "bridge.local:443", HostForm::refused, notIpv6 },
+        { "bridge%lo", HostForm::refused, notIpv6 },
 
         { "bridge.local", HostForm::name, "bridge.local" },
         { "bridge-1.local", HostForm::name, "bridge-1.local" },
@@ -67,15 +72,15 @@ TEST (HostAddress, ReadsEachTextAsAPersonReadsItOrRefusesIt)
         { "1.2.3.4a", HostForm::name, "1.2.3.4a" },
         { std::string (253, 'a'), HostForm::name, std::string (253, 'a') },
 
-        { std::string (254, 'a'), HostForm::refused, "longer than 253" },
-        { "", HostForm::refused, "no address" },
-        { "a b", HostForm::refused, "not a host name or address" },
-        { " 192.168.1.9", HostForm::refused, "not a host name or address" },
-        { "1.2.3.4 ", HostForm::refused, "not a host name or address" },
-        { "host/path", HostForm::refused, "not a host name or address" },
-        { "user@host", HostForm::refused, "not a host name or address" },
-        { "host\r\n", HostForm::refused, "not a host name or address" },
-        { "b\xc3\xbc" "cher.example", HostForm::refused, "not a host name or address" },
+        { std::string (254, 'a'), HostForm::refused, "" },
+        { "", HostForm::refused, "" },
+        { "a b", HostForm::refused, "" },
+        { " 192.168.1.9", HostForm::refused, "" },
+        { "1.2.3.4 ", HostForm::refused, "" },
+        { "host/path", HostForm::refused, "" },
+        { "user@host", HostForm::refused, "" },
+        { "host\r\n", HostForm::refused, "" },
+        { "b\xc3\xbc" "cher.example", HostForm::refused, "" },
     };
 
     for (const auto& c : cases)
@@ -86,7 +91,7 @@ TEST (HostAddress, ReadsEachTextAsAPersonReadsItOrRefusesIt)
         if (c.form == HostForm::refused)
         {
             EXPECT_TRUE (reading.target.empty()) << c.text;
-            EXPECT_NE (reading.refusal.find (c.target), std::string::npos) << c.text << ": " << reading.refusal;
+            EXPECT_EQ (reading.refusal, c.target) << c.text;
         }
         else
         {
