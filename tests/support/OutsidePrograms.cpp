@@ -14,6 +14,7 @@ std::vector<OutsideProgram> getOutsidePrograms()
         { "env", "coreutils" },
         { "mount", "mount" },
         { "import", "imagemagick-6.q16" },
+        { "ip", "iproute2" },
         { "openssl", "openssl" },
         { "pactl", "pulseaudio-utils" },
         { "paplay", "pulseaudio-utils" },

@@ -3,8 +3,8 @@
 #include "engine/bridge/HttpsClient.h"
 #include "engine/bridge/PendingPacket.h"
 #include "platform/net/CancelSignal.h"
+#include "platform/net/HostAddress.h"
 #include "platform/net/HostLookup.h"
-#include "platform/net/HttpHost.h"
 #include "platform/system/ThreadPriority.h"
 
 #include <mbedtls/ctr_drbg.h>
@@ -170,20 +170,24 @@ struct DtlsStreamer::Impl
         pendingPacket.discard();
     }
 
-    // The bridge's numeric addresses. A host name is looked up by the same cancellable, time-limited lookup
+    // The bridge's numeric addresses, the host text read by the requests' own rule (readHost), so the stream
+    // dials only what they would. A host name is looked up by the same cancellable, time-limited lookup
     // as the requests use: the system's own lookup could hold this thread, and a stop that joins it, for
     // as long as a silent name server keeps it.
     bool findAddresses (std::vector<std::string>& addresses)
     {
-        const auto host = addressForLookup (settings.bridgeIp);
+        const auto host = readHost (settings.bridgeIp.toStdString());
 
-        if (isNumericHostAddress (host))
+        if (host.form == HostForm::refused)
+            return false;
+
+        if (host.form != HostForm::name)
         {
-            addresses = { host };
+            addresses = { host.target };
             return true;
         }
 
-        return lookUpHost (host, HttpsClientSettings::resolveTimeoutMs, &stopWaits, addresses) == HostLookup::found;
+        return lookUpHost (host.target, HttpsClientSettings::resolveTimeoutMs, &stopWaits, addresses) == HostLookup::found;
     }
 
     // Connect, configure and set up, in that order; false at the first call that fails.

@@ -55,6 +55,9 @@ bool httpsRequest (const juce::String& method, const juce::String& host, const j
     if (! connection.isOpen())
     {
         error = "cannot reach bridge at " + host;
+
+        if (connection.getHostRefusal().isNotEmpty())
+            error << " (" << connection.getHostRefusal() << ")";
         return false;
     }
 

@@ -105,40 +105,6 @@ std::string_view restOfLine (std::string_view text, size_t from) noexcept
 }
 } // namespace
 
-bool isDottedIpv4Address (const std::string& text)
-{
-    int parts = 0;
-    size_t i = 0;
-
-    while (parts < 4)
-    {
-        size_t digits = 0;
-        int value = 0;
-
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4)
-        {
-            value = value * 10 + (text[i] - '0');
-            ++digits;
-            ++i;
-        }
-
-        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && text[i - digits] == '0'))
-            return false;
-
-        ++parts;
-
-        if (parts < 4)
-        {
-            if (i >= text.size() || text[i] != '.')
-                return false;
-
-            ++i;
-        }
-    }
-
-    return i == text.size();
-}
-
 std::optional<BridgeInfo> parseSsdpReply (const char* bytes, size_t size, const juce::String& senderIp)
 {
     if (bytes == nullptr)

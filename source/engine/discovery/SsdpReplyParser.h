@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/discovery/BridgeInfo.h"
+#include "platform/net/HostAddress.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,8 +20,5 @@ namespace korvalin
     its first zero byte.
 */
 std::optional<BridgeInfo> parseSsdpReply (const char* bytes, size_t size, const juce::String& senderIp);
-
-/** True for four decimal numbers 0 to 255 joined by dots, without leading zeros or blanks. */
-bool isDottedIpv4Address (const std::string& text);
 
 } // namespace korvalin

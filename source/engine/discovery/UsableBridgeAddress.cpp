@@ -1,6 +1,6 @@
 #include "engine/discovery/UsableBridgeAddress.h"
 
-#include "engine/discovery/SsdpReplyParser.h"
+#include "platform/net/HostAddress.h"
 
 namespace korvalin
 {

@@ -3,24 +3,12 @@
 namespace korvalin
 {
 
-bool isUsableHost (const juce::String& host)
-{
-    if (host.isEmpty() || host.getNumBytesAsUTF8() > 253)
-        return false;
-
-    for (auto c : host)
-        if (! (juce::CharacterFunctions::isLetterOrDigit (c) && c < 0x80) && ! juce::String ("-._:[]").containsChar (c))
-            return false;
-
-    return true;
-}
-
 std::string hostHeaderValue (const juce::String& host, int port)
 {
-    auto value = host.toStdString();
+    auto value = addressForLookup (host);
 
-    if (value.find (':') != std::string::npos && value.front() != '[')
-        value = "[" + value + "]";
+    if (value.find (':') != std::string::npos)
+        value = "[" + value.substr (0, value.find ('%')) + "]";
 
     if (port != 443)
         value += ":" + std::to_string (port);

@@ -72,6 +72,7 @@ struct HttpsRequest::Impl
         {
             case TcpConnection::Failure::timedOut:        return fail (HttpsError::timeout);
             case TcpConnection::Failure::nameNotResolved: return fail (HttpsError::nameNotResolved);
+            case TcpConnection::Failure::refusedHost:     return fail (HttpsError::invalidUrl);
             case TcpConnection::Failure::lookupFailed:    return fail (HttpsError::internalError);
             case TcpConnection::Failure::cancelled:       return fail (HttpsError::operationCancelled);
             case TcpConnection::Failure::none:

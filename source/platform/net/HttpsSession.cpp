@@ -1,6 +1,6 @@
 #include "platform/net/HttpsSession.h"
 
-#include "platform/net/HttpHost.h"
+#include "platform/net/HostAddress.h"
 
 #include <psa/crypto.h>
 
@@ -26,7 +26,9 @@ HttpsConnection::HttpsConnection (const HttpsSession& session, const juce::Strin
       host (hostText),
       port (portNumber)
 {
-    open = session.isOpen() && isUsableHost (hostText) && portNumber > 0 && portNumber < 65536;
+    const auto reading = readHost (hostText.toStdString());
+    hostRefusal = reading.refusal;
+    open = session.isOpen() && reading.form != HostForm::refused && portNumber > 0 && portNumber < 65536;
 }
 
 } // namespace korvalin

@@ -56,8 +56,11 @@ class HttpsConnection
 public:
     HttpsConnection (const HttpsSession& session, const juce::String& host, int port);
 
-    /** False when the session is closed or the host text cannot name a server. */
+    /** False when the session is closed or the host text cannot name a server (see readHost). */
     bool isOpen() const noexcept { return open; }
+
+    /** Why readHost refused the host text; empty when it did not. */
+    const juce::String& getHostRefusal() const noexcept { return hostRefusal; }
 
     void close() noexcept { open = false; }
 
@@ -68,6 +71,7 @@ private:
     HttpsTimeouts timeouts;
     juce::String trustAnchor;
     juce::String host;
+    juce::String hostRefusal;
     int port = 0;
     bool open = false;
 };

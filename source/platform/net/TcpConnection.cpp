@@ -1,5 +1,6 @@
 #include "platform/net/TcpConnection.h"
 
+#include "platform/net/HostAddress.h"
 #include "platform/net/HostLookup.h"
 
 #include <cerrno>
@@ -44,15 +45,22 @@ namespace
     TcpConnection::Failure resolve (const std::string& host, const std::string& port, int timeoutMs,
                                     const CancelSignal* stop, std::vector<AddressList>& out)
     {
-        if (auto numeric = numericAddress (host, port))
+        const auto reading = readHost (host);
+
+        if (reading.form == HostForm::refused)
+            return TcpConnection::Failure::refusedHost;
+
+        if (reading.form != HostForm::name)
         {
-            out.push_back (std::move (numeric));
-            return TcpConnection::Failure::none;
+            if (auto numeric = numericAddress (reading.target, port))
+                out.push_back (std::move (numeric));
+
+            return out.empty() ? TcpConnection::Failure::refusedHost : TcpConnection::Failure::none;
         }
 
         std::vector<std::string> addresses;
 
-        switch (lookUpHost (host, timeoutMs, stop, addresses))
+        switch (lookUpHost (reading.target, timeoutMs, stop, addresses))
         {
             case HostLookup::found:     break;
             case HostLookup::timedOut:  return TcpConnection::Failure::timedOut;

@@ -19,6 +19,7 @@ public:
         none,
         timedOut,         // resolution, connect, send or receive took longer than allowed
         nameNotResolved,  // the host name has no address
+        refusedHost,      // the host text is neither a name nor an address as readHost reads them
         lookupFailed,     // the name lookup could not run
         cannotConnect,    // every address refused or was unreachable
         connectionLost,   // reset, broken pipe or another socket error after connecting
@@ -32,7 +33,8 @@ public:
         outlive the connection's use of it. Null for none. */
     void setStopSignal (const CancelSignal* stop) noexcept { stopSignal = stop; }
 
-    /** Resolves host (a name or a numeric IPv4/IPv6 address) and connects to the first address that answers. */
+    /** Resolves host (a name or a numeric IPv4/IPv6 address, as readHost reads it) and connects to the first
+        address that answers. */
     bool open (const std::string& host, int port, int resolveTimeoutMs, int connectTimeoutMs);
 
     /** Writes up to size bytes; returns how many were written, or -1 (see getFailure). */

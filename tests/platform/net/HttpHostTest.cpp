@@ -14,6 +14,14 @@ TEST (HttpHost, TheHostHeaderBracketsIpv6AndNamesOnlyAPortOtherThan443)
     EXPECT_EQ (hostHeaderValue ("[fe80::1]", 80), "[fe80::1]:80");
 }
 
+// The zone names an interface of the sending computer only, so it stays out of what the server reads.
+TEST (HttpHost, TheHostHeaderLeavesOutAnIpv6Zone)
+{
+    EXPECT_EQ (hostHeaderValue ("fe80::1%lo", 443), "[fe80::1]");
+    EXPECT_EQ (hostHeaderValue ("[fe80::1%2]", 443), "[fe80::1]");
+    EXPECT_EQ (hostHeaderValue ("[fe80::1%lo]", 8443), "[fe80::1]:8443");
+}
+
 TEST (HttpHost, ALookupTakesAnIpv6AddressWithoutItsBrackets)
 {
     EXPECT_EQ (addressForLookup ("[::1]"), "::1");
@@ -22,17 +30,4 @@ TEST (HttpHost, ALookupTakesAnIpv6AddressWithoutItsBrackets)
     EXPECT_EQ (addressForLookup ("[::1"), "[::1");
 }
 
-TEST (HttpHost, AUsableHostIsAtMost253BytesOfNameOrAddressCharacters)
-{
-    EXPECT_TRUE (isUsableHost (juce::String::repeatedString ("a", 253)));
-    EXPECT_FALSE (isUsableHost (juce::String::repeatedString ("a", 254)));
-
-    for (const auto* host : { "under_score", "bridge-1.local", "192.168.1.2", "[fe80::1]", "fe80::1" })
-        EXPECT_TRUE (isUsableHost (host)) << host;
-
-    for (const auto* host : { "", "a b", "host/path", "user@host", "host\r\n" })
-        EXPECT_FALSE (isUsableHost (host)) << host;
-
-    EXPECT_FALSE (isUsableHost (juce::String (juce::CharPointer_UTF8 ("b\xc3\xbc" "cher.example"))));
-}
 } // namespace
