@@ -66,7 +66,8 @@ public:
 
     // Presets: the whole saved tree as an XML file per name in the product folder.
     static juce::File getPresetsFolder();
-    /** Fails, with one line saying why, when no file can bear the name or the file could not be written. */
+    /** Fails, with one line saying why, when no file can bear the name, the settings would not load back
+        from the file as they are saved, or the file could not be written. */
     juce::Result savePreset (const juce::String& name);
     bool loadPreset (const juce::String& name);
     void deletePreset (const juce::String& name);

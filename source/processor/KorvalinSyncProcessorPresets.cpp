@@ -3,6 +3,7 @@
 #include "processor/files/FileReplacement.h"
 #include "processor/files/ProductFolder.h"
 #include "processor/files/SafeXmlReading.h"
+#include "processor/files/SavedTreeWriting.h"
 #include "processor/files/StaleTemporaryFiles.h"
 #include "records/text/Utf8Text.h"
 
@@ -15,14 +16,15 @@ namespace
     constexpr size_t maxFileNameBytes = 255;
     constexpr size_t maxNameBytes = maxFileNameBytes - 4;
 
-    /** A preset name becomes a file name: a name that could reach outside the presets folder
-        (a path separator of either platform, a "." or ".." component, a NUL) names no preset. */
+    /** A preset name becomes a file name: an empty name, or one that could reach outside the presets folder
+        (a path separator of either platform, a "." or ".." component, a NUL), names no preset. */
     bool staysInTheFolder (const juce::String& name)
     {
-        return ! (name.containsChar ('/') || name.containsChar ('\\') || name.containsChar (0)
+        return ! (name.isEmpty() || name.containsChar ('/') || name.containsChar ('\\') || name.containsChar (0)
                   || name == "." || name == "..");
     }
 
+    /** The one rule for which names save, load, delete and the list accept: the preset's file, or none. */
     juce::File getPresetFile (const juce::String& name)
     {
         if (! staysInTheFolder (name))
@@ -70,9 +72,14 @@ juce::Result KorvalinSyncProcessor::savePreset (const juce::String& name)
 
     const auto file = getPresetFile (name);
     const auto folder = file.getParentDirectory();
-    const auto xml = parameters.copyState().createXml();
+    const auto xml = createSavedTreeXml (parameters.copyState());
+    const auto text = xml != nullptr ? xml->toString() : juce::String();
 
-    if (file == juce::File() || ! folder.createDirectory() || xml == nullptr || ! replaceFileWithText (file, xml->toString()))
+    // A preset reported saved must load as saved; one that would not is not written, and a saved one stays.
+    if (xml != nullptr && ! readsBackAsSavedTree (text, *xml))
+        return juce::Result::fail ("These settings would not load back from a preset file; the preset was not saved.");
+
+    if (file == juce::File() || ! folder.createDirectory() || xml == nullptr || ! replaceFileWithText (file, text))
         return juce::Result::fail ("Could not write the preset in " + korvalin::getPresetsFolder().getFullPathName() + ".");
 
     removeStaleReplacementFiles (folder);
@@ -113,14 +120,15 @@ juce::StringArray KorvalinSyncProcessor::listPresets() const
         return names;
 
     // Only names that loadPreset and deletePreset can open are listed: the extension exactly as they add it,
-    // something before it, and a regular file, which a load reads without waiting. No temporary file of a
-    // save ends in the extension.
+    // before it a name that their own rule takes, and a regular file, which a load reads without waiting.
+    // No temporary file of a save ends in the extension.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
     {
         const auto fileName = entry.getFile().getFileName();
+        const auto name = fileName.dropLastCharacters (4);
 
-        if (fileName.endsWith (".xml") && fileName.length() > 4 && isRegularFile (entry.getFile()))
-            names.add (fileName.dropLastCharacters (4));
+        if (fileName.endsWith (".xml") && getPresetFile (name) != juce::File() && isRegularFile (entry.getFile()))
+            names.add (name);
     }
 
     names.sort (true);

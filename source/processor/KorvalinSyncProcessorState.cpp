@@ -2,6 +2,7 @@
 #include "processor/KorvalinSyncProcessor.h"
 #include "processor/StatePropertyIds.h"
 #include "processor/files/SafeXmlReading.h"
+#include "processor/files/SavedTreeWriting.h"
 #include "records/text/BandConfigText.h"
 #include "records/text/ChannelMapText.h"
 #include "records/text/PaletteText.h"
@@ -21,7 +22,7 @@ namespace
 void KorvalinSyncProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState writes every parameter's current value into the copy under the tree's lock.
-    if (const auto xml = parameters.copyState().createXml())
+    if (const auto xml = createSavedTreeXml (parameters.copyState()))
         copyXmlToBinary (*xml, destData);
 }
 

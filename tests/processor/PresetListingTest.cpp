@@ -11,19 +11,57 @@ namespace korvalin
 namespace
 {
 
-TEST (PresetListing, AFileNamedOnlyByItsExtensionIsNotListedSinceNoListedNameOpensIt)
+// Files put in the folder by hand or by another tool: only those whose name load and delete take are listed.
+TEST (PresetListing, AFileWhoseNameNoPresetCanHaveIsNotListedSinceNoListedNameOpensIt)
 {
     test::ScopedUserHome userHome;
     KorvalinSyncProcessor processor;
     const auto folder = KorvalinSyncProcessor::getPresetsFolder();
     ASSERT_TRUE (folder.createDirectory());
 
-    for (const char* name : { ".xml", "Live.xml", ".hidden.xml" })
-        folder.getChildFile (name).replaceWithText ("<PARAMS/>");
+    struct Row
+    {
+        const char* fileName;
+        const char* listedAs;  // null: not listed
+    };
 
+    const Row rows[] {
+        { ".xml", nullptr },
+        { "..xml", nullptr },
+        { "...xml", nullptr },
+        { "a\\b.xml", nullptr },
+        { "\\.xml", nullptr },
+        { "Live.xml", "Live" },
+        { ".hidden.xml", ".hidden" },
+        { "....xml", "..." },
+    };
+
+    for (const auto& row : rows)
+        ASSERT_TRUE (folder.getChildFile (row.fileName).replaceWithText ("<PARAMS palette=\"1:00ff00\"/>")) << row.fileName;
+
+    const auto listed = processor.listPresets();
     juce::StringArray expected;
-    expected.addArray (std::initializer_list<const char*> { ".hidden", "Live" });
-    EXPECT_EQ (processor.listPresets(), expected);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.fileName);
+        const auto name = juce::String (row.fileName).dropLastCharacters (4);
+
+        if (row.listedAs == nullptr)
+        {
+            EXPECT_FALSE (listed.contains (name));
+            continue;
+        }
+
+        expected.add (row.listedAs);
+
+        // Every listed name opens its own file.
+        EXPECT_TRUE (processor.loadPreset (row.listedAs));
+        EXPECT_TRUE (processor.presetExists (row.listedAs));
+    }
+
+    expected.sort (true);
+    EXPECT_EQ (listed, expected);
 }
 
 TEST (PresetListing, OnlyRegularFilesAreListedAndNoOtherKindOfFileHoldsALoad)

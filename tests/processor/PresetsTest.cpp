@@ -350,5 +350,29 @@ TEST_F (Presets, AFailedSaveLeavesThePreviousFile)
     EXPECT_EQ (presetFile ({}).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
+// The framework writes each character beyond ASCII as a character reference of up to ten bytes, so a tree
+// that a host restored within the size limit can be written beyond it. Such a preset would not load: it is
+// refused with its reason, and the saved one stays.
+TEST_F (Presets, APresetThatWouldNotLoadBackIsRefusedAndTheSavedOneStays)
+{
+    setSensitivity (0.5f);
+    ASSERT_TRUE (processor.savePreset ("Keep").wasOk());
+    juce::MemoryBlock previous;
+    ASSERT_TRUE (presetFile ("Keep.xml").loadFileAsData (previous));
+
+    processor.parameters.state.setProperty ("notes", juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 200000), nullptr);
+    setSensitivity (1.5f);
+
+    const auto saved = processor.savePreset ("Keep");
+    EXPECT_TRUE (saved.failed());
+    EXPECT_EQ (saved.getErrorMessage(), "These settings would not load back from a preset file; the preset was not saved.");
+
+    juce::MemoryBlock now;
+    ASSERT_TRUE (presetFile ("Keep.xml").loadFileAsData (now));
+    EXPECT_EQ (now, previous);
+    EXPECT_TRUE (processor.loadPreset ("Keep"));
+    EXPECT_NEAR (sensitivity(), 0.5f, 1.0e-4f);
+}
+
 } // namespace
 } // namespace korvalin

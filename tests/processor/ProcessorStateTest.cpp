@@ -276,6 +276,60 @@ TEST_F (ProcessorState, NonCharactersThatTheFrameworkWroteAreReadAsWrittenFromSt
     }
 }
 
+// Pasted bytes can decode to a surrogate or to a value above U+10FFFF, which the framework writes as a
+// character reference XML refuses, so the whole tree would read as damaged. Such a band name is stored
+// repaired, each of its bytes as U+FFFD as the readers repair them, and every other setting reads back.
+TEST_F (ProcessorState, ABandNameNoUtf8TextHoldsIsStoredRepairedWithEveryOtherSettingInStatesAndPresets)
+{
+    struct Case
+    {
+        const char* what;
+        juce::juce_wchar character;
+        int bytes;  // the character's bytes as the framework holds it, each read back as U+FFFD
+    };
+
+    const Case cases[] {
+        { "a surrogate", 0xd800, 3 },
+        { "a value above U+10FFFF", 0x110000, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const juce::juce_wchar raw[] { 'H', 'i', c.character, '!', 0 };
+        auto layout = makeSevenBands();
+        setBandName (layout.bands[1], juce::String (juce::CharPointer_UTF32 (raw)));
+
+        KorvalinSyncProcessor source;
+        setParameter (source, ParameterIds::sensitivity, 1.7f);
+        source.setBandConfig (layout);
+        source.setChannelMap (makeMap ({ 0, 6, 3 }));
+        source.setPalette (makePalette ({ 0x00ff80u }));
+
+        auto expectedLayout = parseBandConfig (bandConfigToString (makeSevenBands()));
+        setBandName (expectedLayout.bands[1], "Hi" + juce::String::repeatedString (juce::String::charToString (0xfffd), c.bytes) + "!");
+
+        const auto expectEverySetting = [&] (KorvalinSyncProcessor& restored)
+        {
+            EXPECT_NEAR (restored.parameters.getRawParameterValue (ParameterIds::sensitivity)->load(), 1.7f, 1.0e-4f);
+            EXPECT_TRUE (sameBytes (restored.bandLayout, expectedLayout)) << restored.bandLayout.bands[1].name;
+            EXPECT_TRUE (sameBytes (restored.getChannelMap(), makeMap ({ 0, 6, 3 })));
+            EXPECT_TRUE (sameBytes (restored.getPalette(), makePalette ({ 0x00ff80u })));
+        };
+
+        KorvalinSyncProcessor fromState;
+        const auto block = saveState (source);
+        fromState.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        expectEverySetting (fromState);
+
+        // A preset reported saved loads as saved.
+        ASSERT_TRUE (source.savePreset ("Pasted").wasOk());
+        KorvalinSyncProcessor fromPreset;
+        ASSERT_TRUE (fromPreset.loadPreset ("Pasted"));
+        expectEverySetting (fromPreset);
+    }
+}
+
 TEST_F (ProcessorState, MissingPropertiesKeepLayoutAndRoutingButNotThePalette)
 {
     juce::MemoryBlock bare;

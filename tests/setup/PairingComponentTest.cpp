@@ -669,37 +669,59 @@ TEST_F (PairingPanel, AFailedWriteNamesTheFileAndKeepsThePreviousOne)
     EXPECT_TRUE (bridgeFile().getChildFile ("keep").existsAsFile());
 }
 
-// Values longer than a bridge file holds, pasted into the manual id or listed by a bridge, are not saved:
-// the paired file stays, and the setup says why instead of reporting it saved.
-TEST_F (PairingPanel, ValuesTooLongForTheBridgeFileKeepThePairedFile)
+// Values longer than a bridge file holds, pasted into the manual id or listed by a bridge, and pasted bytes
+// that decode to characters no UTF-8 file holds, are not saved: the paired file stays, and the setup says why
+// instead of reporting it saved.
+TEST_F (PairingPanel, ValuesTheBridgeFileCannotHoldKeepThePairedFile)
 {
-    const auto tooLongHint = "Not saved - these values are too long for bridge.json (8 KB at most); the saved file is kept.";
+    const juce::String kept = "; the saved file is kept.";
+    const auto tooLongHint = "Not saved - these values are too long for bridge.json (8 KiB at most)" + kept;
+    const auto notUnicodeHint = "Not saved - these values hold characters that are not valid Unicode, which bridge.json cannot store" + kept;
     std::vector<int32_t> thousandChannels;
     for (int i = 0; i < 1000; ++i)
         thousandChannels.push_back (i % 256);
 
     ASSERT_TRUE (bridge.writeBridgeFile());
-    const auto previous = bridgeFile().loadFileAsString();
+    juce::MemoryBlock previous;
+    ASSERT_TRUE (bridgeFile().loadFileAsData (previous));
     bridge.setEntertainmentAreas ({ { livingRoomId, "Everything", thousandChannels } });
 
-    for (const bool fromTheAreaList : { false, true })
+    // The bytes ED A0 80 pasted after an id, as the framework holds them: the surrogate U+D800.
+    const juce::juce_wchar pastedSurrogate[] { 'i', 'd', 0xd800, 0 };
+
+    struct Case
     {
-        SCOPED_TRACE (fromTheAreaList ? "an area of 1000 channels" : "a manual id of 9000 characters");
+        const char* what;
+        juce::String manualId;  // empty: the listed area
+        juce::String hint;
+    };
+
+    const Case cases[] {
+        { "a manual id of 9000 characters", juce::String::repeatedString ("7", 9000), tooLongHint },
+        { "an area of 1000 channels", {}, tooLongHint },
+        { "a manual id holding a pasted surrogate", juce::String (juce::CharPointer_UTF32 (pastedSurrogate)), notUnicodeHint },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
 
         auto access = open();
         ASSERT_TRUE (test::pumpUntil ([&] { return access.hint().getText() == areasLoadedHint; }, 10000)) << access.hint().getText();
 
-        if (! fromTheAreaList)
+        if (c.manualId.isNotEmpty())
         {
             panel->setManualMode (true);
-            access.configId().setText (juce::String::repeatedString ("7", 9000));
+            access.configId().setText (c.manualId);
             access.channelCount().setText ("4");
         }
 
         test::click (access.save());
 
-        EXPECT_EQ (access.hint().getText(), tooLongHint);
-        EXPECT_EQ (bridgeFile().loadFileAsString(), previous);
+        EXPECT_EQ (access.hint().getText(), c.hint);
+        juce::MemoryBlock now;
+        ASSERT_TRUE (bridgeFile().loadFileAsData (now));
+        EXPECT_EQ (now, previous);
         EXPECT_EQ (bridge.getLastStreamAction (livingRoomId), juce::String());
 
         // Opened again, the setup still holds the paired bridge.

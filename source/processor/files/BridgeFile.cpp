@@ -5,6 +5,9 @@
 #include "processor/files/FileReplacement.h"
 #include "processor/files/ProductFolder.h"
 #include "processor/files/StaleTemporaryFiles.h"
+#include "records/text/Utf8Text.h"
+
+#include <cstring>
 
 namespace korvalin
 {
@@ -59,18 +62,37 @@ namespace
         return true;
     }
 
-    /** Whether a bridge file of this text reads, as every reader reads it, as exactly these values. */
-    bool readsBackAs (const juce::String& text, const juce::String& bridgeIp, const juce::String& username,
+    /** Whether a bridge file of these bytes reads, as every reader reads it, as exactly these values. */
+    bool readsBackAs (const char* bytes, size_t size, const juce::String& bridgeIp, const juce::String& username,
                       const juce::String& clientKey, const juce::String& entertainmentConfigId,
                       const juce::Array<int>& channelIds)
     {
-        const auto read = parseBridgeFileText (text);
+        const auto read = parseBridgeFileBytes (bytes, size);
 
         return read["bridgeIp"].toString() == bridgeIp
             && readCredential (read["username"].toString()) == username
             && readCredential (read["clientKey"].toString()) == clientKey
             && read["entertainmentConfigId"].toString() == entertainmentConfigId
             && holdsTheSameIds (read["channelIds"], channelIds);
+    }
+
+    /** Why a bridge file of this text would not read back as written, in words for the user. */
+    juce::String whyTheTextIsRefused (const juce::String& text, const juce::File& target)
+    {
+        // Credentials are never lost to a refusal, but there are none to keep when no file holds them yet.
+        const auto kept = bridgeFileCounts (target) ? "; the saved file is kept." : ".";
+
+        if (text.getNumBytesAsUTF8() > BridgeFileLimits::maxBytes)
+            return "Not saved - these values are too long for " + target.getFileName()
+                 + " (" + juce::String (BridgeFileLimits::maxBytes / 1024) + " KiB at most)" + kept;
+
+        // Pasted bytes can decode to a surrogate or to a value beyond U+10FFFF, which no UTF-8 file holds:
+        // the readers would see U+FFFD in their place.
+        if (std::strcmp (makeWellFormed (text).toRawUTF8(), text.toRawUTF8()) != 0)
+            return "Not saved - these values hold characters that are not valid Unicode, which "
+                 + target.getFileName() + " cannot store" + kept;
+
+        return "Not saved - these values cannot be stored in " + target.getFileName() + kept;
     }
 }
 
@@ -99,14 +121,10 @@ juce::Result writeBridgeFile (const juce::String& bridgeIp, const juce::String& 
     object->setProperty ("channelIds", ids);
     const auto text = juce::JSON::toString (juce::var (object), false);
 
-    // What the readers would refuse must not replace a file they can read: the credentials in it are
-    // handed out only once, at pairing.
-    if (text.getNumBytesAsUTF8() > BridgeFileLimits::maxBytes)
-        return juce::Result::fail ("Not saved - these values are too long for " + target.getFileName()
-                                   + " (" + juce::String (BridgeFileLimits::maxBytes / 1024) + " KB at most); the saved file is kept.");
-
-    if (! readsBackAs (text, bridgeIp, username, clientKey, entertainmentConfigId, channelIds))
-        return juce::Result::fail ("Not saved - these values cannot be stored in " + target.getFileName() + "; the saved file is kept.");
+    // What the readers would not read back as these values must not replace a file they can read: the
+    // credentials in it are handed out only once, at pairing. The check reads the very bytes to be written.
+    if (! readsBackAs (text.toRawUTF8(), text.getNumBytesAsUTF8(), bridgeIp, username, clientKey, entertainmentConfigId, channelIds))
+        return juce::Result::fail (whyTheTextIsRefused (text, target));
 
     target.getParentDirectory().createDirectory();
 

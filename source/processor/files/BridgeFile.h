@@ -7,10 +7,11 @@ namespace korvalin
 
 /** Writes the bridge file: the five members in their fixed order, both credentials protected, in the
     framework's multi-line JSON form with CR LF line ends and no byte-order mark, through a temporary file
-    that then replaces the old one. Succeeds when the file now holds exactly these values. Text that the
-    readers would refuse (longer than BridgeFileLimits::maxBytes, or not reading back as these values) is
-    never written, so a file that once held the credentials keeps them. On failure the previous file, if
-    any, is unchanged and the message is one line for the user. The caller checks the values beforehand. */
+    that then replaces the old one. Succeeds when the file now holds exactly these values. Bytes that the
+    readers would not read back as these values (longer than BridgeFileLimits::maxBytes, or holding
+    characters their repair replaces) are never written, so a file that once held the credentials keeps
+    them. On failure the previous file, if any, is unchanged and the message is one line for the user that
+    says why. The caller checks the values beforehand. */
 juce::Result writeBridgeFile (const juce::String& bridgeIp, const juce::String& username, const juce::String& clientKey,
                               const juce::String& entertainmentConfigId, const juce::Array<int>& channelIds);
 

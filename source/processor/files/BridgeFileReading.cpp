@@ -25,12 +25,20 @@ juce::var parseBridgeFileText (const juce::String& text)
     return juce::var (new juce::DynamicObject());
 }
 
+juce::var parseBridgeFileBytes (const void* data, size_t size)
+{
+    return parseBridgeFileText (textFromFileBytes (data, size, BridgeFileLimits::maxBytes));
+}
+
 juce::var readBridgeFileObject (const juce::File& file)
 {
-    if (! bridgeFileCounts (file))
+    juce::MemoryBlock bytes;
+
+    // A pipe or a device in the file's place would hold the reader until a writer came, or never end.
+    if (! bridgeFileCounts (file) || ! readRegularFile (file, BridgeFileLimits::maxBytes, bytes))
         return juce::var (new juce::DynamicObject());
 
-    return parseBridgeFileText (loadFileAsWellFormedText (file, BridgeFileLimits::maxBytes));
+    return parseBridgeFileBytes (bytes.getData(), bytes.getSize());
 }
 
 } // namespace korvalin

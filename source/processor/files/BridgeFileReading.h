@@ -25,8 +25,12 @@ bool bridgeFileCounts (const juce::File& file);
     whose top level is not an object gives an object with no properties. */
 juce::var parseBridgeFileText (const juce::String& text);
 
-/** The file's top-level JSON object, read as parseBridgeFileText reads its text; a file that does not
-    count or is longer than BridgeFileLimits::maxBytes gives an object with no properties. */
+/** The top-level object of a bridge file holding these bytes: more than BridgeFileLimits::maxBytes give an
+    object with no properties; otherwise the bytes are repaired as UTF-8 text and read by parseBridgeFileText. */
+juce::var parseBridgeFileBytes (const void* data, size_t size);
+
+/** The file's top-level JSON object, read from its bytes as parseBridgeFileBytes reads them; a file that does
+    not count gives an object with no properties. */
 juce::var readBridgeFileObject (const juce::File& file);
 
 } // namespace korvalin

@@ -80,6 +80,22 @@ juce::String makeWellFormed (const juce::String& text)
     return textFromUtf8Bytes (raw, std::strlen (raw));
 }
 
+juce::String textFromFileBytes (const void* data, size_t size, size_t maxBytes)
+{
+    if (data == nullptr || size > maxBytes)
+        return {};
+
+    const auto* bytes = static_cast<const uint8_t*> (data);
+
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    return textFromUtf8Bytes (bytes, size);
+}
+
 juce::String loadFileAsWellFormedText (const juce::File& file, size_t maxBytes)
 {
     juce::MemoryBlock bytes;
@@ -88,16 +104,7 @@ juce::String loadFileAsWellFormedText (const juce::File& file, size_t maxBytes)
     if (! readRegularFile (file, maxBytes, bytes))
         return {};
 
-    const auto* data = static_cast<const uint8_t*> (bytes.getData());
-    size_t size = bytes.getSize();
-
-    if (size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
-    {
-        data += 3;
-        size -= 3;
-    }
-
-    return textFromUtf8Bytes (data, size);
+    return textFromFileBytes (bytes.getData(), bytes.getSize(), maxBytes);
 }
 
 } // namespace korvalin

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace korvalin
 {
@@ -180,47 +181,84 @@ TEST_F (BridgeFile, AFailedWriteLeavesThePreviousFileIntact)
     EXPECT_EQ (userHome.getProductFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
-/** Values that make a bridge file longer than its readers take, as a user could paste or a bridge list. */
+constexpr const char* tooLongHint = "Not saved - these values are too long for bridge.json (8 KiB at most)";
+constexpr const char* notUnicodeHint = "Not saved - these values hold characters that are not valid Unicode, which bridge.json cannot store";
+constexpr const char* areaUuid = "1a8d99cc-967b-44f2-9202-43ad3a8e6f8c";
+
+/** Values whose bridge file its readers would not read back as given, as a user could paste or a bridge
+    list: longer than the readers take, or holding what pasted bytes decode to and no UTF-8 file holds (a
+    surrogate, a value above U+10FFFF), which the readers repair to U+FFFD, three or four per character. */
 struct OversizedValues
 {
     const char* name;
-    int configIdLength;
+    const char* configIdStart;
+    juce::juce_wchar configIdFiller;
+    int fillerCount;
     int applicationKeyLength;
     int channelCount;
+    const char* why;
 };
 
 void PrintTo (const OversizedValues& values, std::ostream* os) { *os << values.name; }
 
-class OversizedBridgeFile : public BridgeFile, public ::testing::WithParamInterface<OversizedValues> {};
+class OversizedBridgeFile : public BridgeFile, public ::testing::WithParamInterface<OversizedValues>
+{
+protected:
+    /** Writes the row's values; the configuration id is built from raw UTF-32, as the framework holds it. */
+    juce::Result writeTheValues() const
+    {
+        const auto values = GetParam();
+        std::vector<juce::juce_wchar> filler (static_cast<size_t> (values.fillerCount), values.configIdFiller);
+        filler.push_back (0);
 
-// A file the readers would refuse reads as no file at all: writing it would lose the credentials, which the
-// bridge hands out only at pairing. The write is refused instead and the saved file stays.
+        juce::Array<int> ids;
+        for (int i = 0; i < values.channelCount; ++i)
+            ids.add (i % 256);
+
+        return writeBridgeFile ("10.0.0.3", juce::String::repeatedString ("k", values.applicationKeyLength), hexClientKey,
+                                values.configIdStart + juce::String (juce::CharPointer_UTF32 (filler.data())), ids);
+    }
+};
+
+// A file the readers would not read back reads as another bridge or as no file at all: writing it would lose
+// the credentials, which the bridge hands out only at pairing. The write is refused instead and the saved
+// file stays, byte for byte.
 TEST_P (OversizedBridgeFile, IsRefusedAndThePreviousFileStays)
 {
-    const auto values = GetParam();
     ASSERT_TRUE (writeBridgeFile ("10.0.0.2", applicationKey, hexClientKey, "abc", { 1, 2 }));
-    const auto previous = bridgeFile().loadFileAsString();
+    juce::MemoryBlock previous;
+    ASSERT_TRUE (bridgeFile().loadFileAsData (previous));
 
-    juce::Array<int> ids;
-    for (int i = 0; i < values.channelCount; ++i)
-        ids.add (i % 256);
-
-    const auto written = writeBridgeFile ("10.0.0.3", juce::String::repeatedString ("k", values.applicationKeyLength),
-                                          hexClientKey, juce::String::repeatedString ("c", values.configIdLength), ids);
+    const auto written = writeTheValues();
 
     EXPECT_TRUE (written.failed());
-    EXPECT_EQ (written.getErrorMessage(), "Not saved - these values are too long for bridge.json (8 KB at most); the saved file is kept.");
-    EXPECT_EQ (bridgeFile().loadFileAsString(), previous);
+    EXPECT_EQ (written.getErrorMessage(), juce::String (GetParam().why) + "; the saved file is kept.");
+    juce::MemoryBlock now;
+    ASSERT_TRUE (bridgeFile().loadFileAsData (now));
+    EXPECT_EQ (now, previous);
     EXPECT_EQ (userHome.getProductFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 
     KorvalinSyncProcessor processor;
     EXPECT_EQ (processor.getChannelCount(), 2);
 }
 
+TEST_P (OversizedBridgeFile, IsRefusedWithoutClaimingAFileIsKeptWhenNoneIsSaved)
+{
+    const auto written = writeTheValues();
+
+    EXPECT_TRUE (written.failed());
+    EXPECT_EQ (written.getErrorMessage(), juce::String (GetParam().why) + ".");
+    EXPECT_FALSE (bridgeFile().exists());
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, OversizedBridgeFile, ::testing::Values (
-    OversizedValues { "ManualConfigurationIdOf7900Characters", 7900, 40, 4 },
-    OversizedValues { "ApplicationKeyOf6000Characters", 3, 6000, 4 },
-    OversizedValues { "AreaOf1000Channels", 36, 40, 1000 }),
+    OversizedValues { "ManualConfigurationIdOf7900Characters", "", 'c', 7900, 40, 4, tooLongHint },
+    OversizedValues { "ApplicationKeyOf6000Characters", "", 'c', 3, 6000, 4, tooLongHint },
+    OversizedValues { "AreaOf1000Channels", "", 'c', 36, 40, 1000, tooLongHint },
+    OversizedValues { "UuidAndOneSurrogate", areaUuid, 0xdfff, 1, 40, 4, notUnicodeHint },
+    OversizedValues { "UuidAndOneValueAboveU10FFFF", areaUuid, 0x1fffff, 1, 40, 4, notUnicodeHint },
+    OversizedValues { "UuidAnd2400Surrogates", areaUuid, 0xd800, 2400, 40, 4, notUnicodeHint },
+    OversizedValues { "UuidAnd1800ValuesAboveU10FFFF", areaUuid, 0x110000, 1800, 40, 4, notUnicodeHint }),
     [] (const auto& valuesInfo) { return std::string (valuesInfo.param.name); });
 
 // Around the limit: the longest configuration id that is written reads back whole, and one character more
