@@ -1,3 +1,4 @@
+#include "support/CloseBound.h"
 #include "support/DisplayInput.h"
 #include "support/FakeBridgeFixture.h"
 #include "support/MessageLoop.h"
@@ -44,6 +45,7 @@ TEST_F (PluginUnloadWhileTheStreamLooksUp, IsNotHeldUpByTheLookup)
         ASSERT_NE (editor, nullptr);
 
         const auto startsBefore = bridge.getRequests().size();
+        lookup.stallAfterTheNextStart();
 
         // The window takes clicks once it is shown; each try presses Connect until the bridge is asked to start.
         const bool started = test::pumpUntil ([&]
@@ -60,7 +62,7 @@ TEST_F (PluginUnloadWhileTheStreamLooksUp, IsNotHeldUpByTheLookup)
         const auto unloadMs = testing::closeEditorAndRelease (editor, loaded);
         longestMs = std::max (longestMs, unloadMs);
 
-        ASSERT_LT (unloadMs, 500.0) << "run " << run;
+        ASSERT_LT (unloadMs, test::closeBoundMs) << "run " << run;
         EXPECT_EQ (bridge.getLastStreamAction (configurationId), "stop") << "run " << run;
     }
 

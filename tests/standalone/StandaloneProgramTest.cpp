@@ -1,3 +1,4 @@
+#include "support/CloseBound.h"
 #include "support/CommandRunner.h"
 #include "support/FakeBridgeFixture.h"
 #include "support/FakeHttpsServer.h"
@@ -463,17 +464,15 @@ protected:
         }, 20000);
     }
 
-    /** Clicks the editor's Connect button until the bridge has been asked to start the stream (true), for at
-        most 20 s. */
-    bool connectUntilTheBridgeIsAsked()
+    /** Clicks the editor's Connect button once and waits up to 20 s until the bridge has been asked to start
+        the stream (true). Once: the window shows its painted Connect button, so it takes the click, and a
+        second click after a start request that is merely slow to arrive would be Disconnect. */
+    bool connectAndWaitForTheStart()
     {
         const auto requestsBefore = bridge.getRequests().size();
 
-        return test::waitFor ([&]
-        {
-            window.clickInEditor (connectX, buttonRowY);
-            return test::waitFor ([&] { return bridge.getRequests().size() > requestsBefore; }, 1000);
-        }, 20000);
+        return window.clickInEditor (connectX, buttonRowY)
+            && test::waitFor ([&] { return bridge.getRequests().size() > requestsBefore; }, 20000);
     }
 
     /** Closes the program's window as the close button of a desktop's window frame does: the milliseconds
@@ -486,6 +485,19 @@ protected:
             return -1.0;
 
         return juce::Time::getMillisecondCounterHiRes() - start;
+    }
+
+    /** The stream actions the bridge took from its request number `first` on, in order ("start, stop"). */
+    juce::String streamActionsSince (size_t first) const
+    {
+        juce::StringArray actions;
+        const auto requests = bridge.getRequests();
+
+        for (auto i = first; i < requests.size(); ++i)
+            if (requests[i].method == "PUT")
+                actions.add (juce::JSON::parse (requests[i].getBodyText())["action"].toString());
+
+        return actions.joinIntoString (", ");
     }
 };
 
@@ -522,6 +534,7 @@ TEST_P (ClosingTheProgram, IsNotHeldUpByTheNetwork)
     for (int run = 0; run < 10; ++run)
     {
         const int silentBefore = bridge.getSilentConnectionCount();
+        const auto requestsBefore = bridge.getRequests().size();
 
         if (service != nullptr)
             service->beginCheck();
@@ -535,7 +548,8 @@ TEST_P (ClosingTheProgram, IsNotHeldUpByTheNetwork)
         }
         else if (streamLookup != nullptr)
         {
-            ASSERT_TRUE (connectUntilTheBridgeIsAsked()) << "run " << run;
+            streamLookup->stallAfterTheNextStart();
+            ASSERT_TRUE (connectAndWaitForTheStart()) << "run " << run;
             ASSERT_TRUE (streamLookup->waitForTheStalledLookup (5000)) << "run " << run;
             streamLookup->answerAgain();
         }
@@ -546,7 +560,7 @@ TEST_P (ClosingTheProgram, IsNotHeldUpByTheNetwork)
 
         const auto closeMs = closeProgram();
         ASSERT_GE (closeMs, 0.0) << "run " << run << ": the program did not end";
-        ASSERT_LT (closeMs, 500.0) << "run " << run;
+        ASSERT_LT (closeMs, test::closeBoundMs) << "run " << run << "; the bridge's stream actions: " << streamActionsSince (requestsBefore);
         longestMs = std::max (longestMs, closeMs);
     }
 

@@ -27,18 +27,12 @@ namespace
 AnsweringNameServer::AnsweringNameServer (std::string hostToAnswer, std::array<uint8_t, 4> hostAddress)
     : host (lowerCase (std::move (hostToAnswer))),
       address (hostAddress),
-      server ([this] (const uint8_t* query, size_t size) { return answer (query, size); })
+      server ([this] (const uint8_t* query, size_t size, int askerPort) { return answer (query, size, askerPort); })
 {
 }
 
-std::vector<uint8_t> AnsweringNameServer::answer (const uint8_t* query, size_t size) const
+std::vector<uint8_t> AnsweringNameServer::answer (const uint8_t* query, size_t size, int askerPort) const
 {
-    if (silentNow)
-    {
-        ++unanswered;
-        return {};
-    }
-
     const auto message = parseDnsMessage (query, size);
 
     if (! message || message->isResponse() || message->questions.size() != 1)
@@ -46,6 +40,14 @@ std::vector<uint8_t> AnsweringNameServer::answer (const uint8_t* query, size_t s
 
     const auto& question = message->questions.front();
     const bool known = lowerCase (question.name) == host;
+    auto expected = nextAsker;
+
+    if ((known && stalledPort.compare_exchange_strong (expected, askerPort)) || stalledPort.load() == askerPort)
+    {
+        ++unanswered;
+        return {};
+    }
+
     DnsResponseWriter reply (message->id, static_cast<uint16_t> (responseFlags | (message->flags & recursionDesired)
                                                                  | (known ? 0 : nameDoesNotExist)));
     reply.addQuestion (question.name, question.type);

@@ -36,7 +36,7 @@ void LocalNameServer::run()
             continue;
 
         ++queries;
-        const auto reply = respond (query, static_cast<size_t> (size));
+        const auto reply = respond (query, static_cast<size_t> (size), senderPort);
 
         if (! reply.empty())
             socket.write (sender, senderPort, reply.data(), static_cast<int> (reply.size()));

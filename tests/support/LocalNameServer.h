@@ -13,11 +13,12 @@ namespace korvalin::test
 
 /** A name server at 127.0.0.53, port 53: the one that run-in-network-namespace.sh names as the only name
     server of the test's network namespace. Each query received goes to the responder on the server's own
-    thread, and what the responder returns goes back to the asker; an empty reply sends nothing. */
+    thread with the port it came from (each lookup asks from a socket of its own), and what the responder
+    returns goes back to the asker; an empty reply sends nothing. */
 class LocalNameServer
 {
 public:
-    using Responder = std::function<std::vector<uint8_t> (const uint8_t* query, size_t size)>;
+    using Responder = std::function<std::vector<uint8_t> (const uint8_t* query, size_t size, int askerPort)>;
 
     explicit LocalNameServer (Responder responder);
     ~LocalNameServer();

@@ -21,7 +21,7 @@ public:
     static constexpr const char* unknownHost = "updates.korvalin.test";
 
 private:
-    LocalNameServer server { [] (const uint8_t*, size_t) { return std::vector<uint8_t>(); } };
+    LocalNameServer server { [] (const uint8_t*, size_t, int) { return std::vector<uint8_t>(); } };
 };
 
 } // namespace korvalin::test

@@ -9,10 +9,10 @@ StalledStreamLookup::StalledStreamLookup (FakeHueBridge& bridgeToWatch) : bridge
 {
     bridge.setStreamActionObserver ([this] (const juce::String& action)
     {
-        if (action == "start")
+        if (action == "start" && armed.exchange (false))
         {
             unansweredAtStart = nameServer.getUnansweredCount();
-            nameServer.setSilent (true);
+            nameServer.stallTheNextLookup();
         }
     });
 }
