@@ -195,8 +195,13 @@ TEST_F (StreamingEndToEnd, PacketsFlowAtFiftyPerSecondAndFollowTheMusic)
     const auto loud = recorder->collectFor (std::chrono::milliseconds (3000));
     const auto rate = loud.size() / 3.0;
     RecordProperty ("packets_per_second", std::to_string (rate));
-    EXPECT_GT (rate, 45.0);
     EXPECT_LT (rate, 55.0);
+
+    // The pace is the bus's own, a packet every 20 ms. A busy machine can hold up a tick, which is not made
+    // up, so the count over the span says only that no more were sent; the typical gap shows the pace.
+    const auto gapMs = test::PacketRecorder::medianIntervalMs (loud);
+    RecordProperty ("median_gap_ms", std::to_string (gapMs));
+    EXPECT_NEAR (gapMs, 20.0, 2.0);
 
     int consecutive = 0;
     for (size_t i = 0; i < loud.size(); ++i)

@@ -1,5 +1,7 @@
 #include "PacketRecorder.h"
 
+#include <algorithm>
+
 #include <thread>
 
 namespace korvalin::test
@@ -43,6 +45,21 @@ std::vector<TimedPacket> PacketRecorder::collectFor (std::chrono::milliseconds s
     const auto start = Clock::now();
     std::this_thread::sleep_for (span);
     return since (start);
+}
+
+double PacketRecorder::medianIntervalMs (const std::vector<TimedPacket>& list)
+{
+    if (list.size() < 2)
+        return 0.0;
+
+    std::vector<double> gaps;
+
+    for (size_t i = 1; i < list.size(); ++i)
+        gaps.push_back (std::chrono::duration<double, std::milli> (list[i].arrival - list[i - 1].arrival).count());
+
+    const auto middle = gaps.begin() + static_cast<std::ptrdiff_t> (gaps.size() / 2);
+    std::nth_element (gaps.begin(), middle, gaps.end());
+    return *middle;
 }
 
 double PacketRecorder::meanBrightness (const std::vector<TimedPacket>& list)

@@ -35,6 +35,10 @@ public:
     /** Waits for `span` and returns what arrived meanwhile. */
     std::vector<TimedPacket> collectFor (std::chrono::milliseconds span) const;
 
+    /** The middle one of the gaps between consecutive arrivals, in milliseconds (0 for fewer than two
+        packets): the sender's pace, which a few late or dropped packets on a busy machine do not move. */
+    static double medianIntervalMs (const std::vector<TimedPacket>& packets);
+
     /** The mean brightness over every light of every packet (0 for none). */
     static double meanBrightness (const std::vector<TimedPacket>& packets);
 
