@@ -1,4 +1,5 @@
 #include "engine/discovery/SsdpReplyParser.h"
+#include "platform/net/HostAddress.h"
 
 #include <cstddef>
 #include <cstdint>

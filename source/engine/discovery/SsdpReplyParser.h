@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/discovery/BridgeInfo.h"
-#include "platform/net/HostAddress.h"
 
 #include <juce_core/juce_core.h>
 

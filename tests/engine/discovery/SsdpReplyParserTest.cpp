@@ -1,5 +1,6 @@
 #include "engine/discovery/BridgeDiscovery.h"
 #include "engine/discovery/SsdpReplyParser.h"
+#include "platform/net/HostAddress.h"
 
 #include <gtest/gtest.h>
 
